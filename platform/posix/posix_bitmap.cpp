@@ -1,0 +1,79 @@
+#include <cstring>
+
+#include "platform/platform_bitmap.h"
+#include "platform/platform_heap.h"
+
+// One block: this header, then the pixel memory. The info (header and whole
+// colour table) is kept as given so the bitmap can be described and written
+// out again without the decoder.
+struct PlatformBitmapObject {
+  PlatformBitmapInfo info;
+  uint32_t stride;
+  uint32_t rows;
+  unsigned char* pixels;
+};
+
+uint32_t PlatformBitmapStride(int32_t width, uint16_t bitCount) {
+  if (width <= 0) return 0;
+  uint64_t bits = static_cast<uint64_t>(width) * bitCount + 31;
+  uint64_t stride = bits / 32 * 4;
+  return stride > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(stride);
+}
+
+PlatformBitmap PlatformCreateDibSection(PlatformWindow, const PlatformBitmapInfo* info,
+                                        void** bits) {
+  *bits = nullptr;
+  const PlatformBitmapInfoHeader& h = info->bmiHeader;
+  uint16_t bpp = h.biBitCount;
+  if (h.biSize != sizeof(PlatformBitmapInfoHeader) || h.biCompression != 0 || h.biHeight == 0 ||
+      (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+    return nullptr;
+  uint32_t stride = PlatformBitmapStride(h.biWidth, bpp);
+  if (stride == 0) return nullptr;
+  uint64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+  uint64_t size = rows * stride;
+  if (size > 0xFFFFFFFFu) return nullptr;
+
+  auto* object =
+      static_cast<PlatformBitmapObject*>(PlatformHeapAlloc(sizeof(PlatformBitmapObject)));
+  if (!object) return nullptr;
+  auto* pixels = static_cast<unsigned char*>(PlatformHeapAllocZeroed(static_cast<size_t>(size)));
+  if (!pixels) {
+    PlatformHeapFree(object);
+    return nullptr;
+  }
+  // A table entry the caller did not set reads as zero; only as many entries
+  // as the bit count can address are taken from the caller.
+  memset(&object->info, 0, sizeof(object->info));
+  object->info.bmiHeader = h;
+  if (bpp <= 8) {
+    size_t entries = size_t{1} << bpp;
+    if (h.biClrUsed != 0 && h.biClrUsed < entries) entries = h.biClrUsed;
+    memcpy(object->info.bmiColors, info->bmiColors, entries * sizeof(PlatformRgbQuad));
+  }
+  object->stride = stride;
+  object->rows = static_cast<uint32_t>(rows);
+  object->pixels = pixels;
+  *bits = pixels;
+  return object;
+}
+
+bool PlatformDescribeBitmap(PlatformBitmap bitmap, PlatformBitmapDescription* description) {
+  if (!bitmap) return false;
+  description->bmWidth = bitmap->info.bmiHeader.biWidth;
+  description->bmHeight = static_cast<int32_t>(bitmap->rows);
+  description->bmWidthBytes = static_cast<int32_t>(bitmap->stride);
+  description->bmBitsPixel = bitmap->info.bmiHeader.biBitCount;
+  description->bmBits = bitmap->pixels;
+  return true;
+}
+
+const PlatformRgbQuad* PlatformBitmapColorTable(PlatformBitmap bitmap) {
+  return bitmap ? bitmap->info.bmiColors : nullptr;
+}
+
+void PlatformDeleteBitmap(PlatformBitmap bitmap) {
+  if (!bitmap) return;
+  PlatformHeapFree(bitmap->pixels);
+  PlatformHeapFree(bitmap);
+}

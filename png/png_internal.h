@@ -1,0 +1,60 @@
+#pragma once
+
+// What the decoder's source files and its tests share. Not for callers
+// outside png/ (except tests, fuzz targets and benchmarks).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform_bitmap.h"
+#include "png/png_decoder.h"
+
+// ---- Record support (png_record.cpp) -------------------------------------
+
+// Heap blocks of the decoder: uncleared, or null.
+void* PngAlloc(size_t bytes);
+void PngFree(void* block);
+// Clears `count` bytes: 32-bit words first, then the last 0 to 3 bytes.
+void PngZeroFill(void* start, size_t count);
+
+// PngLoadFile without the file: copies `size` bytes of an in-memory file into
+// a block of the record's own and runs the chunk walk, with the same states,
+// results and errors. For fuzz targets, benchmarks and tests.
+int PngLoadMemory(PngDecoder* decoder, const uint8_t* data, uint32_t size);
+
+// ---- Chunk walk (png_chunks.cpp) -----------------------------------------
+
+inline constexpr uint32_t PNG_CHUNK_ANCILLARY = 0;
+inline constexpr uint32_t PNG_CHUNK_IHDR = 1;
+inline constexpr uint32_t PNG_CHUNK_PLTE = 2;
+inline constexpr uint32_t PNG_CHUNK_IDAT = 3;
+inline constexpr uint32_t PNG_CHUNK_IEND = 4;
+inline constexpr uint32_t PNG_CHUNK_OTHER_CRITICAL = 5;
+
+struct PngChunkInfo {
+  uint32_t kind;
+  uint32_t length;
+  uint32_t crc;  // read, never compared
+};
+
+// 1 when the chunk at `cursor` lies wholly inside the file, with `info` filled.
+int PngReadChunk(const PngDecoder* decoder, PngChunkInfo* info);
+int PngParseChunks(PngDecoder* decoder);
+
+// ---- Inflate (png_inflate.cpp, png_huffman.cpp) ----------------------------
+
+// Inflates the IDAT stream into rawData (rawSize bytes). 1 or 0; every
+// failure leaves PNG_ERROR_CORRUPT.
+int PngInflate(PngDecoder* decoder);
+
+// ---- Geometry (png_geometry.cpp) -------------------------------------------
+
+// rawSize of the record, or more than 0xFFFFFFFF when it does not fit in 32
+// bits (PngDecode then refuses with PNG_ERROR_OUT_OF_MEMORY).
+uint64_t PngRawSize64(const PngDecoder* decoder);
+uint32_t PngRawSize(const PngDecoder* decoder);
+
+// ---- Rows and bitmap (png_unfilter.cpp, png_bitmap.cpp) --------------------
+
+int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format);
+int PngBuildBitmapInfo(const PngDecoder* decoder, PlatformBitmapInfo* info, uint32_t* format);

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/platform_file.h"
+#include "platform/platform_heap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlatformFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() /
+        ("quorvel_platform_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST_F(PlatformFileTest, WrittenBytesReadBackWithSize) {
+  std::string path = Path("a.bin");
+  PlatformFile out = PlatformCreateFileForWrite(path.c_str());
+  ASSERT_NE(out, PLATFORM_INVALID_FILE);
+  uint32_t written = 0;
+  ASSERT_TRUE(PlatformWriteFile(out, "hello world", 11, &written));
+  EXPECT_EQ(written, 11u);
+  EXPECT_TRUE(PlatformSetEndOfFile(out));
+  EXPECT_TRUE(PlatformCloseFile(out));
+
+  PlatformFile in = PlatformOpenFileForRead(path.c_str());
+  ASSERT_NE(in, PLATFORM_INVALID_FILE);
+  uint32_t size = 0;
+  ASSERT_TRUE(PlatformGetFileSize(in, &size));
+  EXPECT_EQ(size, 11u);
+  char buffer[16] = {};
+  uint32_t got = 0;
+  ASSERT_TRUE(PlatformReadFile(in, buffer, size, &got));
+  EXPECT_EQ(got, 11u);
+  EXPECT_STREQ(buffer, "hello world");
+  EXPECT_TRUE(PlatformCloseFile(in));
+}
+
+TEST_F(PlatformFileTest, CreateTruncatesAnExistingFile) {
+  std::string path = Path("t.bin");
+  for (const char* text : {"a long first text", "short"}) {
+    PlatformFile out = PlatformCreateFileForWrite(path.c_str());
+    ASSERT_NE(out, PLATFORM_INVALID_FILE);
+    uint32_t written = 0;
+    PlatformWriteFile(out, text, static_cast<uint32_t>(strlen(text)), &written);
+    PlatformCloseFile(out);
+  }
+  EXPECT_EQ(fs::file_size(path), 5u);
+}
+
+TEST_F(PlatformFileTest, MissingFileAndFolderDoNotOpen) {
+  EXPECT_EQ(PlatformOpenFileForRead(Path("missing.png").c_str()), PLATFORM_INVALID_FILE);
+  EXPECT_EQ(PlatformOpenFileForRead(dir_.string().c_str()), PLATFORM_INVALID_FILE);
+}
+
+TEST_F(PlatformFileTest, TempFileBesideTargetReplacesIt) {
+  std::string target = Path("out.tga");
+  {
+    PlatformFile old = PlatformCreateFileForWrite(target.c_str());
+    uint32_t written = 0;
+    PlatformWriteFile(old, "old", 3, &written);
+    PlatformCloseFile(old);
+  }
+  char temp[512];
+  PlatformFile tmp = PlatformCreateTempFileBeside(target.c_str(), temp, sizeof temp);
+  ASSERT_NE(tmp, PLATFORM_INVALID_FILE);
+  EXPECT_EQ(fs::path(temp).parent_path(), dir_);
+  EXPECT_NE(std::string(temp), target);
+  uint32_t written = 0;
+  PlatformWriteFile(tmp, "new!", 4, &written);
+  PlatformCloseFile(tmp);
+  ASSERT_TRUE(PlatformReplaceFile(temp, target.c_str()));
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+TEST_F(PlatformFileTest, TempFileNeedsRoomForItsName) {
+  std::string target = Path("out.tga");
+  char temp[8];
+  EXPECT_EQ(PlatformCreateTempFileBeside(target.c_str(), temp, sizeof temp), PLATFORM_INVALID_FILE);
+}
+
+TEST(PlatformHeap, InjectedFailureAndLiveCount) {
+  long before = PlatformHeapLiveBlocks();
+  PlatformHeapFailAfter(1);
+  void* first = PlatformHeapAlloc(16);
+  void* second = PlatformHeapAlloc(16);
+  PlatformHeapFailAfter(-1);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(PlatformHeapLiveBlocks(), before + 1);
+  PlatformHeapFree(first);
+  EXPECT_EQ(PlatformHeapLiveBlocks(), before);
+}
+
+}  // namespace
