@@ -1,0 +1,31 @@
+#pragma once
+
+// The window as the shared shell logic sees it. The Windows dialog, the Qt
+// window, the command-line tool and the tests' recorder each implement it;
+// nothing in app/ knows a toolkit.
+
+#include "platform/platform_bitmap.h"
+#include "platform/platform_message.h"
+
+// Caption of every message box.
+inline constexpr const char* QUORVEL_MESSAGE_CAPTION = "Quorvel converter";
+
+// What the batch loop needs of its window.
+class ConversionUi {
+ public:
+  virtual ~ConversionUi() = default;
+
+  // The owner handed to the platform for bitmaps and message boxes.
+  virtual PlatformWindow Window() = 0;
+
+  // Text of a control (a size field), at most capacity - 1 bytes, NUL-terminated.
+  virtual void GetControlText(int id, char* buffer, int capacity) = 0;
+  // Text of a control: a size field, the count label or the status line. The
+  // status line is repainted before this returns.
+  virtual void SetControlText(int id, const char* text) = 0;
+  // Selected row of the method list; -1 when none.
+  virtual int GetMethodRow() = 0;
+  // A modal message box owned by the window, captioned QUORVEL_MESSAGE_CAPTION.
+  virtual void ShowMessage(const char* text, PlatformMessageIcon icon) = 0;
+  virtual void DeleteBitmap(PlatformBitmap bitmap) { PlatformDeleteBitmap(bitmap); }
+};
