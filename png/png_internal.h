@@ -52,6 +52,8 @@ int PngInflate(PngDecoder* decoder);
 // rawSize of the record, or more than 0xFFFFFFFF when it does not fit in 32
 // bits (PngDecode then refuses with PNG_ERROR_OUT_OF_MEMORY).
 uint64_t PngRawSize64(const PngDecoder* decoder);
+// The same size in 32 bits, or 0 when it does not fit (no image that fits has
+// a raw size of 0: every row carries a filter byte).
 uint32_t PngRawSize(const PngDecoder* decoder);
 
 // ---- Rows and bitmap (png_unfilter.cpp, png_bitmap.cpp) --------------------
