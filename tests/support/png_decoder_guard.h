@@ -1,0 +1,24 @@
+#pragma once
+
+// A PngDecoder for tests: initialised on construction, released on every way
+// out of the test.
+
+#include "png/png_decoder.h"
+
+namespace quorvel::test {
+
+class PngDecoderGuard {
+ public:
+  PngDecoderGuard() { PngInit(&decoder_); }
+  ~PngDecoderGuard() { PngRelease(&decoder_); }
+  PngDecoderGuard(const PngDecoderGuard&) = delete;
+  PngDecoderGuard& operator=(const PngDecoderGuard&) = delete;
+
+  PngDecoder* get() { return &decoder_; }
+  PngDecoder* operator->() { return &decoder_; }
+
+ private:
+  PngDecoder decoder_{};
+};
+
+}  // namespace quorvel::test
