@@ -1,0 +1,37 @@
+#pragma once
+
+// The list of selected files: the answer of a multi-select open-file dialog
+// turned into full paths, and the rule by which it replaces the list.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/shell_state.h"
+
+inline constexpr int SELECT_FILES_OK = 0;         // the list was refilled
+inline constexpr int SELECT_FILES_CANCELLED = 1;  // cancelled or failed; the list is untouched
+
+// The selection buffer handed to the open-file dialog, its initial text, and
+// the one filter entry offered ("png files" with an empty pattern on Windows).
+inline constexpr size_t SELECT_FILES_BUFFER_SIZE = 3260;
+inline constexpr const char* SELECT_FILES_INITIAL_NAME = "*.png";
+inline constexpr const char* SELECT_FILES_FILTER_LABEL = "png files";
+inline constexpr const char* SELECT_FILES_FILTER_PATTERN = "*.png";
+
+// Parses an explorer-style multi-select answer of size bytes (at most
+// SELECT_FILES_BUFFER_SIZE are looked at). fileOffset is the dialog's offset
+// of the first file name (nFileOffset):
+//   one file:      "C:\a\b.png\0"            fileOffset inside the string
+//   several files: "C:\a\0x.png\0y.png\0\0"  fileOffset past the directory
+// For several files each path is directory + "\" + name, the separator
+// added whatever the directory ends with; an empty name ends the list, and so
+// does the end of the buffer after a complete name. A string that runs into
+// the end of the buffer without its zero byte is a cut-off answer: the
+// result is SELECT_FILES_CANCELLED and paths is left as it was. On
+// SELECT_FILES_OK paths holds exactly the parsed paths.
+int SelectFilesParseBuffer(const char* buffer, size_t size, uint32_t fileOffset,
+                           SelectedFileList* paths);
+
+// A successful selection replaces files as a whole by chosen (which is left
+// empty); any other result keeps files. Returns dialogResult.
+int SelectFilesReplace(SelectedFileList* files, int dialogResult, SelectedFileList* chosen);
