@@ -58,5 +58,28 @@ uint32_t PngRawSize(const PngDecoder* decoder);
 
 // ---- Rows and bitmap (png_unfilter.cpp, png_bitmap.cpp) --------------------
 
+// Undoes the filters of every row in rawData and writes the rows, converted
+// by `format` (one of the fifteen codes, the one of the decoder's pair), into
+// `bits`: height rows of `stride` bytes, top row first. 1, or 0 for a filter
+// type above 4, a format or layout that does not fit the decoder, or working
+// memory that cannot be had. Never touches `error` or `state`.
 int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format);
+
+// Bytes of one bitmap row: ceil(width * outputBitsPerPixel / 8) rounded up
+// to a multiple of 4, the DIB rule (width * bits + 31) / 32 * 4.
+uint64_t PngBitmapStride(uint32_t width, uint32_t outputBitsPerPixel);
+
+// Place the converted row of Adam7 pass `pass` (1..7), `count` bytes, into
+// its image row `destination` of `stride` bytes. The sub-byte routines OR
+// into a cleared row; none writes at `stride` or beyond.
+void PngScatter1Bit(int pass, uint32_t outputBitsPerPixel, uint32_t stride, const uint8_t* passRow,
+                    uint32_t count, uint8_t* destination);
+void PngScatter4Bit(int pass, uint32_t outputBitsPerPixel, uint32_t stride, const uint8_t* passRow,
+                    uint32_t count, uint8_t* destination);
+void PngScatterBytes(int pass, uint32_t outputBitsPerPixel, uint32_t stride, const uint8_t* passRow,
+                     uint32_t count, uint8_t* destination);
+
+// Fills the 40-byte header and the colour table for the decoder's image and
+// stores its default format code. The whole table is cleared first, so
+// entries that no grey level or PLTE entry fills are black. Always 1.
 int PngBuildBitmapInfo(const PngDecoder* decoder, PlatformBitmapInfo* info, uint32_t* format);

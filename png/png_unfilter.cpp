@@ -1,0 +1,256 @@
+// Scanline unfiltering and Adam7 assembly: one forward walk over rawData.
+//
+// rawData holds filtered rows, each a filter-type byte and then the row's
+// bytes; for an interlaced image the rows of pass 1, then pass 2, ... pass 7,
+// absent passes contributing nothing. The walk is sized by png_geometry, the
+// same functions that sized rawData, and refuses a record whose rawSize says
+// otherwise, so it reads exactly rawSize bytes.
+//
+// This is the reference path: the filters run byte by byte with the filter
+// distance as their only parameter.
+
+#include <cstddef>
+
+#include "png/png_geometry.h"
+#include "png/png_internal.h"
+#include "png/png_pixel_format.h"
+
+namespace {
+
+constexpr uint8_t FILTER_NONE = 0;
+constexpr uint8_t FILTER_SUB = 1;
+constexpr uint8_t FILTER_UP = 2;
+constexpr uint8_t FILTER_AVERAGE = 3;
+constexpr uint8_t FILTER_PAETH = 4;
+
+// A heap block of the decoder that goes back on every path.
+struct WorkBlock {
+  uint8_t* bytes = nullptr;
+  explicit WorkBlock(size_t size) : bytes(static_cast<uint8_t*>(PngAlloc(size))) {}
+  ~WorkBlock() { PngFree(bytes); }
+  WorkBlock(const WorkBlock&) = delete;
+  WorkBlock& operator=(const WorkBlock&) = delete;
+};
+
+// Reconstructs one row of n bytes from `raw` into `out`, with the row above
+// in `prev` (null for the first row of the image or of a pass, where up and
+// upleft are 0). Returns the reconstructed row: `raw` itself for None, `out`
+// for the others, null for a filter type above 4. Every sum is mod 256.
+const uint8_t* UnfilterRow(uint8_t type, const uint8_t* raw, const uint8_t* prev, uint8_t* out,
+                           uint32_t n, uint32_t d) {
+  uint32_t lead = d < n ? d : n;  // bytes with no left neighbour
+  switch (type) {
+    case FILTER_NONE:
+      return raw;
+    case FILTER_SUB:
+      for (uint32_t j = 0; j < lead; ++j) out[j] = raw[j];
+      for (uint32_t j = lead; j < n; ++j) out[j] = static_cast<uint8_t>(raw[j] + out[j - d]);
+      return out;
+    case FILTER_UP:
+      if (!prev) {
+        for (uint32_t j = 0; j < n; ++j) out[j] = raw[j];
+      } else {
+        for (uint32_t j = 0; j < n; ++j) out[j] = static_cast<uint8_t>(raw[j] + prev[j]);
+      }
+      return out;
+    case FILTER_AVERAGE:
+      // (left + up) >> 1 with the sum in 9 bits: 255 and 255 give 255.
+      if (!prev) {
+        for (uint32_t j = 0; j < lead; ++j) out[j] = raw[j];
+        for (uint32_t j = lead; j < n; ++j)
+          out[j] = static_cast<uint8_t>(raw[j] + (out[j - d] >> 1));
+      } else {
+        for (uint32_t j = 0; j < lead; ++j) out[j] = static_cast<uint8_t>(raw[j] + (prev[j] >> 1));
+        for (uint32_t j = lead; j < n; ++j)
+          out[j] = static_cast<uint8_t>(raw[j] + ((out[j - d] + prev[j]) >> 1));
+      }
+      return out;
+    case FILTER_PAETH:
+      // Without a row above, up and upleft are 0, pa = 0 and left always
+      // wins: Paeth becomes Sub. Without a left byte, left and upleft are 0
+      // and pb <= pc always chooses up unless pa = 0, which again gives up.
+      if (!prev) {
+        for (uint32_t j = 0; j < lead; ++j) out[j] = raw[j];
+        for (uint32_t j = lead; j < n; ++j) out[j] = static_cast<uint8_t>(raw[j] + out[j - d]);
+      } else {
+        for (uint32_t j = 0; j < lead; ++j) out[j] = static_cast<uint8_t>(raw[j] + prev[j]);
+        for (uint32_t j = lead; j < n; ++j) {
+          int left = out[j - d];
+          int up = prev[j];
+          int upLeft = prev[j - d];
+          int pa = up - upLeft;
+          int pb = left - upLeft;
+          int pc = pa + pb;
+          pa = pa < 0 ? -pa : pa;
+          pb = pb < 0 ? -pb : pb;
+          pc = pc < 0 ? -pc : pc;
+          int predictor = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : upLeft);
+          out[j] = static_cast<uint8_t>(raw[j] + predictor);
+        }
+      }
+      return out;
+    default:
+      return nullptr;
+  }
+}
+
+using ScatterRoutine = void (*)(int, uint32_t, uint32_t, const uint8_t*, uint32_t, uint8_t*);
+
+}  // namespace
+
+uint64_t PngBitmapStride(uint32_t width, uint32_t outputBitsPerPixel) {
+  return (static_cast<uint64_t>(width) * outputBitsPerPixel + 31) / 32 * 4;
+}
+
+void PngScatterBytes(int pass, uint32_t outputBitsPerPixel, uint32_t stride, const uint8_t* passRow,
+                     uint32_t count, uint8_t* destination) {
+  const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
+  uint32_t size = outputBitsPerPixel / 8;
+  if (size == 0) return;
+  uint32_t pixels = count / size;
+  // Pixel j lands at x = xStart + j * step, byte size * x. The converted pass
+  // row holds exactly the pass's pixels, all inside the image; the bound
+  // makes that a checked fact rather than an assumption.
+  uint64_t step = static_cast<uint64_t>(size) << p.xShift;
+  uint64_t offset = static_cast<uint64_t>(size) * p.xStart;
+  for (uint32_t j = 0; j < pixels && offset + size <= stride; ++j, offset += step) {
+    const uint8_t* s = passRow + static_cast<size_t>(j) * size;
+    uint8_t* d = destination + offset;
+    for (uint32_t b = 0; b < size; ++b) d[b] = s[b];
+  }
+}
+
+// Passes 1..6 carry 8 x count pixels, most significant bit first, padding
+// bits of the last byte included; they fall at x >= width, into the row's
+// unused bits, or at stride and beyond, where placing stops.
+void PngScatter1Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow, uint32_t count,
+                    uint8_t* destination) {
+  const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
+  if (pass == 7) {
+    // A pass-7 row is a whole image row.
+    uint32_t n = count < stride ? count : stride;
+    for (uint32_t i = 0; i < n; ++i) destination[i] = passRow[i];
+    return;
+  }
+  uint64_t pixels = static_cast<uint64_t>(count) * 8;
+  uint64_t x = p.xStart;
+  uint64_t step = uint64_t{1} << p.xShift;
+  for (uint64_t j = 0; j < pixels; ++j, x += step) {
+    uint64_t byte = x >> 3;
+    if (byte >= stride) break;
+    uint32_t bit = (passRow[j >> 3] >> (7 - (j & 7))) & 1u;
+    destination[byte] |= static_cast<uint8_t>(bit << (7 - (x & 7)));
+  }
+}
+
+// Passes 1..6 carry 2 x count pixels, the high nibble first. Only pass 6 has
+// odd x, which goes to the low nibble.
+void PngScatter4Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow, uint32_t count,
+                    uint8_t* destination) {
+  const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
+  if (pass == 7) {
+    uint32_t n = count < stride ? count : stride;
+    for (uint32_t i = 0; i < n; ++i) destination[i] = passRow[i];
+    return;
+  }
+  uint64_t pixels = static_cast<uint64_t>(count) * 2;
+  uint64_t x = p.xStart;
+  uint64_t step = uint64_t{1} << p.xShift;
+  for (uint64_t j = 0; j < pixels; ++j, x += step) {
+    uint64_t byte = x >> 1;
+    if (byte >= stride) break;
+    uint32_t nibble = (j & 1) ? passRow[j >> 1] & 0x0Fu : passRow[j >> 1] >> 4;
+    destination[byte] |= static_cast<uint8_t>((x & 1) ? nibble : nibble << 4);
+  }
+}
+
+int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
+  if (!decoder || !bits || !decoder->rawData || decoder->interlace > 1) return 0;
+  if (decoder->width == 0 || decoder->height == 0) return 0;
+
+  // The format must be a code, and the code of this image's pair: the
+  // caller sized `bits` from the same pair, and a converter for another
+  // pair would read or write rows of another length.
+  uint32_t outputBitsPerPixel = PngOutputBitsPerPixel(format);
+  uint32_t pair = static_cast<uint32_t>(decoder->colorType) << 8 | decoder->bitDepth;
+  if (outputBitsPerPixel == 0 || format >> 16 != pair) return 0;
+  PngRowConverter convert = PngConverterTable[format & 0xFF];
+
+  // rawSize is what the inflate filled; the geometry must describe exactly
+  // those bytes before any of them is read.
+  if (PngRawSize64(decoder) != decoder->rawSize) return 0;
+  uint32_t bitsPerPixel = PngBitsPerPixel(decoder->colorType, decoder->bitDepth);
+  uint32_t distance = PngFilterDistance(bitsPerPixel);
+  uint32_t rowLength = static_cast<uint32_t>(PngRowLength(decoder));  // < rawSize
+
+  // The bitmap holds height rows of stride bytes, at most 2^32 - 1 in all.
+  uint64_t stride64 = PngBitmapStride(decoder->width, outputBitsPerPixel);
+  if (stride64 > 0xFFFFFFFFu || stride64 * decoder->height > 0xFFFFFFFFu) return 0;
+  uint32_t stride = static_cast<uint32_t>(stride64);
+
+  // Two row buffers A and B in one block, each a full row with 8 or more
+  // bytes to spare: 2 x rowLength + 16 rounded up to 8, B at the half.
+  uint64_t rowBlockSize = (2 * static_cast<uint64_t>(rowLength) + 16 + 7) & ~uint64_t{7};
+  if (rowBlockSize > SIZE_MAX) return 0;
+  WorkBlock rowBlock(static_cast<size_t>(rowBlockSize));
+  if (!rowBlock.bytes) return 0;
+  uint8_t* const rowA = rowBlock.bytes;
+  uint8_t* const rowB = rowBlock.bytes + rowBlockSize / 2;
+
+  const uint8_t* in = decoder->rawData;
+  uint8_t* const out = static_cast<uint8_t*>(bits);
+
+  if (decoder->interlace == 0) {
+    // The converter writes straight into the bitmap, a row per stride.
+    const uint8_t* prev = nullptr;
+    uint8_t* next = rowA;
+    uint8_t* destination = out;
+    for (uint32_t y = 0; y < decoder->height; ++y) {
+      uint8_t type = *in++;
+      const uint8_t* cur = UnfilterRow(type, in, prev, next, rowLength, distance);
+      if (!cur) return 0;
+      in += rowLength;
+      convert(cur, rowLength, destination);
+      destination += stride;
+      prev = cur;
+      // After a None row, whose bytes stayed in rawData, the next row goes to A.
+      next = cur == rowA ? rowB : rowA;
+    }
+    return 1;
+  }
+
+  ScatterRoutine scatter = outputBitsPerPixel >= 8   ? PngScatterBytes
+                           : outputBitsPerPixel == 4 ? PngScatter4Bit
+                                                     : PngScatter1Bit;
+  // The converted pass row is never longer than a converted image row.
+  WorkBlock passBlock(static_cast<size_t>(stride) + 16);
+  if (!passBlock.bytes) return 0;
+  // The sub-byte routines OR their pixels into place.
+  if (outputBitsPerPixel < 8) PngZeroFill(out, static_cast<size_t>(stride) * decoder->height);
+
+  uint32_t passSet = PngPassSet(decoder->width, decoder->height);
+  for (int pass = 1; pass <= PNG_ADAM7_PASS_COUNT; ++pass) {
+    if (!(passSet & (1u << (pass - 1)))) continue;
+    const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
+    uint32_t passWidth = PngPassWidth(decoder->width, pass);
+    uint32_t passHeight = PngPassHeight(decoder->height, pass);
+    uint32_t passRowLength = static_cast<uint32_t>(PngRunBytes(passWidth, bitsPerPixel));
+    size_t rowStep = static_cast<size_t>(stride) << p.yShift;
+    uint8_t* destination = out + static_cast<size_t>(p.yStart) * stride;
+    const uint8_t* prev = nullptr;
+    uint8_t* next = rowA;
+    for (uint32_t r = 0; r < passHeight; ++r) {
+      uint8_t type = *in++;
+      const uint8_t* cur = UnfilterRow(type, in, prev, next, passRowLength, distance);
+      if (!cur) return 0;
+      in += passRowLength;
+      uint32_t written = convert(cur, passRowLength, passBlock.bytes);
+      scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, destination);
+      // The last row's step may point past the bitmap; it is never used.
+      if (r + 1 < passHeight) destination += rowStep;
+      prev = cur;
+      next = cur == rowA ? rowB : rowA;
+    }
+  }
+  return 1;
+}
