@@ -10,5 +10,10 @@
 // "Bilinear".
 void ResizeBilinear(PixelImage* image, int16_t newWidth, int16_t newHeight);
 
+// The bilinear sample at source position (x, y) in pixel units from pixel
+// (0, 0). Positions on or beyond the last column or row (and negative ones)
+// give transparent black, as does an image without pixels.
+uint32_t SampleBilinear(const PixelImage* image, float x, float y);
+
 // "Anisotropy HQ": the area average of the source pixels under each target pixel.
 void ResizeAreaAverage(PixelImage* image, int16_t newWidth, int16_t newHeight);

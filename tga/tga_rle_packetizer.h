@@ -1,0 +1,28 @@
+#pragma once
+
+// Run-length packets of a 32-bit TGA image (type 10), built in memory.
+//
+// A packet is one header byte and pixel data. Bit 7 set: a run packet, the
+// low seven bits plus one (1..128) repeats of the one pixel that follows. Bit
+// 7 clear: a raw packet, the low seven bits plus one (1..128) pixels follow.
+// Pixels are compared as whole 32-bit values, alpha included, and stored as
+// their four bytes blue, green, red, alpha.
+//
+// Every row is a packet sequence of its own: no packet encodes pixels of two
+// rows, as the format asks and as common readers require.
+
+#include <cstddef>
+#include <cstdint>
+
+// Per row at most 4 * width + width / 128 + 2 bytes: raw packets hold four
+// bytes a pixel plus one header byte, a run packet saves at least three bytes
+// on the raw packet before it, and only the 128-pixel raw packets and the
+// last two packets of a row add a header byte each without such a saving.
+// Returned in 64 bits; with 16-bit sizes it is at most about 4.3e9.
+uint64_t TgaRleWorstCaseBytes(int32_t width, int32_t height);
+
+// Writes the packets of the width x height pixels (rows back to back) to
+// `out`. Returns the number of bytes written, or 0 when they would exceed
+// `capacity` or a size is below 1; nothing beyond `capacity` is written.
+size_t TgaRlePacketizer(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
+                        size_t capacity);
