@@ -1,0 +1,85 @@
+#pragma once
+
+// The batch loop behind the Convert command, and the road of one file that
+// it walks for every selected path: decode to a bitmap, import into the
+// working image, resize when asked, write the TGA file beside the input.
+// The window is reached only through ConversionUi, and everything a file
+// needs lives in the caller's ShellState and PixelImage, so the command-line
+// tool runs the same road on several threads with one state and image each.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/converter_ui.h"
+#include "app/shell_state.h"
+#include "image/pixel_image.h"
+
+// Text buffers of the loop, terminating zero included. A message that would
+// not fit is cut and ends in "..." (see BatchFormatPathMessage).
+inline constexpr size_t BATCH_MESSAGE_CAPACITY = 3260;
+inline constexpr size_t BATCH_STATUS_CAPACITY = 128;
+
+// The status line between batches, and its format while one runs (the
+// zero-based index of the file, then the number of files).
+inline constexpr const char* BATCH_IDLE_STATUS = "- - n o  p r o c e s s e s - -";
+inline constexpr const char* BATCH_STATUS_FORMAT = "Processing %u/%u";
+
+inline constexpr const char* BATCH_SIZE_ERROR_MESSAGE = "Size error, set correct size.";
+inline constexpr const char* BATCH_COMPLETED_MESSAGE = "Completed!";
+
+// Messages about one file; each has one "%s", the path it is about.
+inline constexpr const char* BATCH_LOAD_FAILED_FORMAT = "Error: couldn't load PNG file '%s'";
+inline constexpr const char* BATCH_DECODE_FAILED_FORMAT = "Error: couldn't decode PNG file '%s'";
+inline constexpr const char* BATCH_BITMAP_FAILED_FORMAT = "Error: couldn't create bitmap '%s'";
+inline constexpr const char* BATCH_OUT_OF_MEMORY_FORMAT = "Error: not enough memory for '%s'";
+inline constexpr const char* BATCH_WRITE_TGA_FAILED_FORMAT = "Error: couldn't write TGA file '%s'";
+inline constexpr const char* BATCH_OVERWRITES_INPUT_FORMAT =
+    "Error: output would overwrite the input file '%s'";
+
+// What became of one file. Every result but BATCH_FILE_CONVERTED and
+// BATCH_FILE_PATH_TOO_SHORT has shown a message by the time it is returned
+// (BATCH_FILE_NOT_IMPORTED through the import's own message box).
+inline constexpr int BATCH_FILE_CONVERTED = 0;
+inline constexpr int BATCH_FILE_NOT_LOADED = 1;        // load, decode or bitmap failed
+inline constexpr int BATCH_FILE_NOT_IMPORTED = 2;      // not 32 bits per pixel
+inline constexpr int BATCH_FILE_OUT_OF_MEMORY = 3;     // no pixel grid for the import or resize
+inline constexpr int BATCH_FILE_PATH_TOO_SHORT = 4;    // 4 characters or fewer; skipped silently
+inline constexpr int BATCH_FILE_PATH_TOO_LONG = 5;     // the output path does not fit its buffer
+inline constexpr int BATCH_FILE_OVERWRITES_INPUT = 6;  // the output path names the input
+inline constexpr int BATCH_FILE_WRITE_FAILED = 7;      // the output file was not written
+
+// Formats a message with path for its one "%s" into buffer (capacity
+// bytes, at least 4). A message too long for the buffer is cut so that it
+// ends in "..."; the result is always zero-terminated.
+void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, const char* path);
+
+// Runs the decoder on path and stores the new bitmap in state->currentBitmap
+// (the caller deletes it through ui->DeleteBitmap). On failure shows the
+// message of the first step that failed, leaves currentBitmap null and
+// returns false. The decoder record is released on every path.
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path);
+
+// The road of one file: path is file number index (zero-based) of
+// state->selectedCount. Uses state->settings as they are (the caller has
+// validated the sizes), reports through ui and deletes the bitmap before it
+// returns. image is the working image; it keeps its buffer for the next file.
+int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                     uint32_t index);
+
+// Writes a decoded bitmap to outputPath; 0 on success.
+using BatchBitmapWriter = int (*)(PlatformBitmap bitmap, const char* outputPath);
+
+// The same road for a tool that keeps the decoded bitmap itself (the
+// command-line tool's --bmp): decode, show the progress, derive the output
+// path with extension under the same rules, write it with writer, and show
+// writeFailedFormat (one "%s", the output path) when writing fails.
+int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, uint32_t index,
+                      const char* extension, BatchBitmapWriter writer,
+                      const char* writeFailedFormat);
+
+// The Convert command: validates the size fields when resampling is on,
+// then converts state->selectedFiles[0 .. selectedCount - 1] in order,
+// shows the idle status and "Completed!". state->busy is 1 from the start of
+// the loop until "Completed!" has been dismissed. Nothing happens when no
+// file is selected.
+void ConvertSelectedFiles(ConversionUi* ui, ShellState* state);
