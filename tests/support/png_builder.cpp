@@ -84,6 +84,10 @@ Bytes PngIhdrData(const PngHeaderFields& fields) {
   return data;
 }
 
+PngHeaderFields PngHeaderForRawSize(uint32_t rawSize) {
+  return PngHeaderFields{.width = rawSize - 1, .height = 1, .bitDepth = 8, .colorType = 0};
+}
+
 PngBuilder::PngBuilder(bool withSignature) {
   if (withSignature) bytes_.assign(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE));
 }
@@ -154,6 +158,45 @@ Bytes ZlibCompress(std::span<const uint8_t> raw, int level) {
   return out;
 #else
   (void)level;
+  return ZlibStored(raw);
+#endif
+}
+
+Bytes ZlibCompressWith(std::span<const uint8_t> raw, int level, ZlibStrategy strategy) {
+#if QUORVEL_TEST_HAVE_ZLIB
+  int zStrategy = Z_DEFAULT_STRATEGY;
+  switch (strategy) {
+    case ZlibStrategy::Default:
+      zStrategy = Z_DEFAULT_STRATEGY;
+      break;
+    case ZlibStrategy::Filtered:
+      zStrategy = Z_FILTERED;
+      break;
+    case ZlibStrategy::HuffmanOnly:
+      zStrategy = Z_HUFFMAN_ONLY;
+      break;
+    case ZlibStrategy::Rle:
+      zStrategy = Z_RLE;
+      break;
+    case ZlibStrategy::Fixed:
+      zStrategy = Z_FIXED;
+      break;
+  }
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, zStrategy) != Z_OK) return {};
+  Bytes out(deflateBound(&z, static_cast<uLong>(raw.size())));
+  z.next_in = const_cast<Bytef*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  int status = deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  if (status != Z_STREAM_END) return {};
+  return out;
+#else
+  (void)level;
+  (void)strategy;
   return ZlibStored(raw);
 #endif
 }

@@ -54,6 +54,11 @@ struct PngHeaderFields {
 };
 Bytes PngIhdrData(const PngHeaderFields& fields);
 
+// An 8-bit greyscale image of one row whose inflated data (filter byte and
+// rawSize - 1 pixels) is exactly `rawSize` (2 or more) bytes: the header to
+// use when a test cares about the stream, not the pixels.
+PngHeaderFields PngHeaderForRawSize(uint32_t rawSize);
+
 // Builds a PNG file front to back. The signature is written by the
 // constructor unless `withSignature` is false.
 class PngBuilder {
@@ -93,6 +98,13 @@ Bytes PngFile(const PngHeaderFields& fields, std::span<const uint8_t> raw, int l
 // A zlib stream of `raw` made by zlib at `level` (0 to 9); stored blocks
 // without zlib.
 Bytes ZlibCompress(std::span<const uint8_t> raw, int level);
+// zlib's compression strategies, to steer which block types it emits:
+// Fixed gives fixed-code blocks only, HuffmanOnly literals only, Rle matches
+// at distance 1 only.
+enum class ZlibStrategy { Default, Filtered, HuffmanOnly, Rle, Fixed };
+// The same with a strategy (stored blocks without zlib).
+Bytes ZlibCompressWith(std::span<const uint8_t> raw, int level, ZlibStrategy strategy);
+
 // A zlib stream of stored blocks of at most `blockSize` (1 to 65535) bytes;
 // an empty input gives one final stored block of length 0.
 Bytes ZlibStored(std::span<const uint8_t> raw, size_t blockSize = 65535);

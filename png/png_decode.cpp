@@ -1,0 +1,37 @@
+// The decode step: size rawData from the geometry, allocate it, inflate into
+// it. A failure leaves the record loaded, with no rawData, ready to try again.
+
+#include "png/png_internal.h"
+
+namespace {
+
+constexpr uint64_t RAW_SIZE_MAX = 0xFFFFFFFFu;
+
+}  // namespace
+
+int PngDecode(PngDecoder* decoder) {
+  if (decoder->state != PNG_STATE_LOADED) {
+    decoder->error = PNG_ERROR_BAD_STATE;
+    return 0;
+  }
+  // rawSize is a 32-bit count: a larger image is refused before anything is
+  // allocated, as a request that could not be met.
+  uint64_t size = PngRawSize64(decoder);
+  if (size > RAW_SIZE_MAX) {
+    decoder->error = PNG_ERROR_OUT_OF_MEMORY;
+    return 0;
+  }
+  decoder->rawSize = static_cast<uint32_t>(size);
+  decoder->rawData = static_cast<uint8_t*>(PngAlloc(decoder->rawSize));
+  if (!decoder->rawData) {
+    decoder->error = PNG_ERROR_OUT_OF_MEMORY;
+    return 0;
+  }
+  if (!PngInflate(decoder)) {
+    PngFree(decoder->rawData);
+    decoder->rawData = nullptr;
+    return 0;
+  }
+  decoder->state = PNG_STATE_DECODED;
+  return 1;
+}
