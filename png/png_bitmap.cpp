@@ -56,7 +56,7 @@ int PngBuildBitmapInfo(const PngDecoder* decoder, PlatformBitmapInfo* info, uint
   PlatformBitmapInfoHeader& h = info->bmiHeader;
   h.biSize = DIB_INFO_HEADER_SIZE;
   h.biWidth = static_cast<int32_t>(decoder->width);
-  h.biHeight = -static_cast<int32_t>(decoder->height);
+  h.biHeight = static_cast<int32_t>(0u - decoder->height);  // minus height, without overflow
   h.biPlanes = 1;
   h.biBitCount = static_cast<uint16_t>(PngOutputBitsPerPixel(code));
   if (colorType == 0 || colorType == 4) {
