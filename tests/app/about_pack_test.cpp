@@ -61,7 +61,7 @@ void ExpectRoundTrip(const Bytes& text) {
   ASSERT_GE(block.size(), 2u);
   EXPECT_EQ(block[0], text.size());
   ASSERT_EQ(UnpackAboutText(block.data(), block.size()), ABOUT_OK);
-  ASSERT_EQ(std::memcmp(AboutText, text.data(), text.size()), 0);
+  ASSERT_EQ(Bytes(AboutText, AboutText + text.size()), text);
   for (size_t i = text.size(); i < ABOUT_TEXT_CAPACITY; ++i) ASSERT_EQ(AboutText[i], 0);
   // Any byte fewer cuts the stream.
   const Bytes cut(block.begin(), block.end() - 1);

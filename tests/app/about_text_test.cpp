@@ -57,6 +57,10 @@ struct UnpackCase {
   std::string text;
 };
 
+void PrintTo(const UnpackCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class AboutUnpack : public testing::TestWithParam<UnpackCase> {};
 
 TEST_P(AboutUnpack, GivesTextAndZeroAfterIt) {
@@ -129,6 +133,10 @@ struct MalformedCase {
   std::vector<uint8_t> block;
   int result;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::vector<uint8_t> Zeros(uint8_t length, size_t packed) {
   std::vector<uint8_t> block(packed + 1, 0);

@@ -24,6 +24,10 @@ struct ParseCase {
   SelectedFileList paths;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SelectFilesParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(SelectFilesParse, GivesThePathsInOrder) {
@@ -68,6 +72,10 @@ struct CutCase {
   std::string buffer;
   uint32_t fileOffset;
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SelectFilesParseCut : public testing::TestWithParam<CutCase> {};
 
