@@ -1,0 +1,240 @@
+#include "app/batch_conversion.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/dialog_ids.h"
+#include "app/output_path.h"
+#include "app/size_field.h"
+#include "image/image_resize.h"
+#include "platform/platform_file.h"
+#include "png/png_decoder.h"
+#include "tga/tga_writer.h"
+
+namespace {
+
+// One decoder record for one file, released whatever state it reached.
+class DecoderRecord {
+ public:
+  DecoderRecord() { PngInit(&decoder_); }
+  ~DecoderRecord() { PngRelease(&decoder_); }
+  DecoderRecord(const DecoderRecord&) = delete;
+  DecoderRecord& operator=(const DecoderRecord&) = delete;
+
+  PngDecoder* get() { return &decoder_; }
+
+ private:
+  PngDecoder decoder_{};
+};
+
+// The file's bitmap lives from a successful load to the end of its road; it
+// is deleted on every way out, and never carried to the next file.
+class CurrentBitmap {
+ public:
+  CurrentBitmap(ConversionUi* ui, ShellState* state) : ui_(ui), state_(state) {}
+  ~CurrentBitmap() {
+    ui_->DeleteBitmap(state_->currentBitmap);
+    state_->currentBitmap = nullptr;
+  }
+  CurrentBitmap(const CurrentBitmap&) = delete;
+  CurrentBitmap& operator=(const CurrentBitmap&) = delete;
+
+ private:
+  ConversionUi* ui_;
+  ShellState* state_;
+};
+
+// The command's working image: empty at the start, released on every return.
+class WorkingImage {
+ public:
+  WorkingImage() = default;
+  ~WorkingImage() { PixelImageRelease(&image_); }
+  WorkingImage(const WorkingImage&) = delete;
+  WorkingImage& operator=(const WorkingImage&) = delete;
+
+  PixelImage* get() { return &image_; }
+
+ private:
+  PixelImage image_{};
+};
+
+void ShowPathMessage(ConversionUi* ui, const char* format, const char* path) {
+  char text[BATCH_MESSAGE_CAPACITY];
+  BatchFormatPathMessage(text, sizeof text, format, path);
+  ui->ShowMessage(text, PlatformMessageIcon::Error);
+}
+
+void ShowProgress(ConversionUi* ui, uint32_t index, uint32_t count) {
+  char status[BATCH_STATUS_CAPACITY];
+  snprintf(status, sizeof status, BATCH_STATUS_FORMAT, index, count);
+  ui->SetControlText(IDC_STATUS, status);
+}
+
+// Derives the output path, and refuses one that cannot be used: a path too
+// long for the buffer (it is never cut to a name that may belong to another
+// file) and one that names the input itself, which the write would destroy.
+int PrepareOutputPath(ConversionUi* ui, const char* path, const char* extension,
+                      const char* writeFailedFormat, char* outputPath, size_t capacity) {
+  switch (OutputPathFor(path, extension, outputPath, capacity)) {
+    case OUTPUT_PATH_OK:
+      break;
+    case OUTPUT_PATH_TOO_SHORT:
+      return BATCH_FILE_PATH_TOO_SHORT;
+    default:
+      ShowPathMessage(ui, writeFailedFormat, path);
+      return BATCH_FILE_PATH_TOO_LONG;
+  }
+  if (PlatformSamePath(path, outputPath)) {
+    ShowPathMessage(ui, BATCH_OVERWRITES_INPUT_FORMAT, path);
+    return BATCH_FILE_OVERWRITES_INPUT;
+  }
+  return BATCH_FILE_CONVERTED;
+}
+
+// Runs the resampler the settings name. False when it ran on sizes it
+// accepts and still left the image at its old size: the only way that
+// happens is a new pixel grid that could not be allocated.
+bool ResizeAsSet(PixelImage* image, const ConversionSettings& settings) {
+  const auto width = static_cast<int16_t>(settings.targetWidth);
+  const auto height = static_cast<int16_t>(settings.targetHeight);
+  switch (settings.resampleMethod) {
+    case RESAMPLE_BILINEAR:
+      ResizeBilinear(image, width, height);
+      break;
+    case RESAMPLE_AREA_AVERAGE:
+      ResizeAreaAverage(image, width, height);
+      break;
+    default:
+      return true;
+  }
+  if (!SizeFieldIsValid(settings.targetWidth) || !SizeFieldIsValid(settings.targetHeight)) {
+    return true;
+  }
+  return image->width == width && image->height == height;
+}
+
+int32_t ReadSizeField(ConversionUi* ui, int id) {
+  char text[SIZE_FIELD_TEXT_CAPACITY] = {};
+  ui->GetControlText(id, text, static_cast<int>(sizeof text));
+  text[sizeof text - 1] = '\0';
+  const int32_t value = ParseSizeField(text);
+  if (!SizeFieldIsValid(value)) ui->SetControlText(id, SIZE_FIELD_ERROR_TEXT);
+  return value;
+}
+
+}  // namespace
+
+void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, const char* path) {
+  if (buffer == nullptr || capacity == 0) return;
+  buffer[0] = '\0';
+  if (format == nullptr) return;
+  const int length = snprintf(buffer, capacity, format, path != nullptr ? path : "");
+  if (length < 0) {
+    buffer[0] = '\0';
+    return;
+  }
+  // snprintf has cut the text at capacity - 1 bytes; make the cut visible.
+  constexpr char ELLIPSIS[] = "...";
+  constexpr size_t ELLIPSIS_LENGTH = sizeof ELLIPSIS - 1;
+  if (static_cast<size_t>(length) >= capacity && capacity > ELLIPSIS_LENGTH) {
+    memcpy(buffer + capacity - 1 - ELLIPSIS_LENGTH, ELLIPSIS, ELLIPSIS_LENGTH);
+  }
+}
+
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path) {
+  state->currentBitmap = nullptr;
+  DecoderRecord decoder;
+  const char* failure = nullptr;
+  if (!PngLoadFile(decoder.get(), path)) {
+    failure = BATCH_LOAD_FAILED_FORMAT;
+  } else if (!PngDecode(decoder.get())) {
+    failure = BATCH_DECODE_FAILED_FORMAT;
+  } else {
+    state->currentBitmap = PngCreateBitmap(decoder.get(), ui->Window(), PNG_FORMAT_DEFAULT, 0);
+    if (state->currentBitmap == nullptr) failure = BATCH_BITMAP_FAILED_FORMAT;
+  }
+  if (failure != nullptr) {
+    ShowPathMessage(ui, failure, path);
+    return false;
+  }
+  return true;
+}
+
+int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                     uint32_t index) {
+  if (!LoadPngAsBitmap(ui, state, path)) return BATCH_FILE_NOT_LOADED;
+  const CurrentBitmap bitmap(ui, state);
+
+  const int imported = ImportBitmap(image, state->currentBitmap);
+  if (imported == IMPORT_ERROR_BIT_COUNT) return BATCH_FILE_NOT_IMPORTED;
+  if (imported != IMPORT_OK) {
+    ShowPathMessage(ui, BATCH_OUT_OF_MEMORY_FORMAT, path);
+    return BATCH_FILE_OUT_OF_MEMORY;
+  }
+
+  ShowProgress(ui, index, state->selectedCount);
+
+  char outputPath[OUTPUT_PATH_CAPACITY];
+  const int prepared = PrepareOutputPath(
+      ui, path, OUTPUT_EXTENSION_TGA, BATCH_WRITE_TGA_FAILED_FORMAT, outputPath, sizeof outputPath);
+  if (prepared != BATCH_FILE_CONVERTED) return prepared;
+
+  const ConversionSettings& settings = state->settings;
+  if (settings.resample && !ResizeAsSet(image, settings)) {
+    ShowPathMessage(ui, BATCH_OUT_OF_MEMORY_FORMAT, path);
+    return BATCH_FILE_OUT_OF_MEMORY;
+  }
+
+  if (SaveTga(image, outputPath, settings.rleOutput) != TGA_OK) {
+    ShowPathMessage(ui, BATCH_WRITE_TGA_FAILED_FORMAT, outputPath);
+    return BATCH_FILE_WRITE_FAILED;
+  }
+  return BATCH_FILE_CONVERTED;
+}
+
+int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, uint32_t index,
+                      const char* extension, BatchBitmapWriter writer,
+                      const char* writeFailedFormat) {
+  if (!LoadPngAsBitmap(ui, state, path)) return BATCH_FILE_NOT_LOADED;
+  const CurrentBitmap bitmap(ui, state);
+
+  ShowProgress(ui, index, state->selectedCount);
+
+  char outputPath[OUTPUT_PATH_CAPACITY];
+  const int prepared =
+      PrepareOutputPath(ui, path, extension, writeFailedFormat, outputPath, sizeof outputPath);
+  if (prepared != BATCH_FILE_CONVERTED) return prepared;
+
+  if (writer == nullptr || writer(state->currentBitmap, outputPath) != 0) {
+    ShowPathMessage(ui, writeFailedFormat, outputPath);
+    return BATCH_FILE_WRITE_FAILED;
+  }
+  return BATCH_FILE_CONVERTED;
+}
+
+void ConvertSelectedFiles(ConversionUi* ui, ShellState* state) {
+  WorkingImage image;
+  if (state->selectedCount == 0) return;
+
+  ConversionSettings& settings = state->settings;
+  if (settings.resample) {
+    // Both fields are read, and marked when invalid, before any message.
+    settings.targetWidth = ReadSizeField(ui, IDC_WIDTH);
+    settings.targetHeight = ReadSizeField(ui, IDC_HEIGHT);
+    if (!SizeFieldIsValid(settings.targetWidth) || !SizeFieldIsValid(settings.targetHeight)) {
+      ui->ShowMessage(BATCH_SIZE_ERROR_MESSAGE, PlatformMessageIcon::Error);
+      return;
+    }
+    settings.resampleMethod = ui->GetMethodRow();
+  }
+
+  state->busy = 1;
+  // The count is what the dialog last counted; the list bounds the walk too,
+  // so a count that ran ahead of the list never reads past its end.
+  for (uint32_t i = 0; i < state->selectedCount && i < state->selectedFiles.size(); ++i) {
+    BatchConvertFile(ui, state, image.get(), state->selectedFiles[i].c_str(), i);
+  }
+  ui->SetControlText(IDC_STATUS, BATCH_IDLE_STATUS);
+  ui->ShowMessage(BATCH_COMPLETED_MESSAGE, PlatformMessageIcon::Information);
+  state->busy = 0;
+}

@@ -1,0 +1,23 @@
+#include "app/cli/cli_conversion_ui.h"
+
+void CliAppendMessageLine(std::string* lines, const char* text) {
+  if (lines == nullptr) return;
+  for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    lines->push_back(byte < 0x20 || byte == 0x7F ? '?' : *c);
+  }
+  lines->push_back('\n');
+}
+
+void CliConversionUi::GetControlText(int, char* buffer, int capacity) {
+  if (buffer != nullptr && capacity > 0) buffer[0] = '\0';
+}
+
+void CliConversionUi::ShowMessage(const char* text, PlatformMessageIcon) {
+  CliAppendMessageLine(lines_, text);
+}
+
+void CliConversionUi::HandlePlatformMessage(void* context, PlatformWindow, const char* text,
+                                            const char*, PlatformMessageIcon) {
+  CliAppendMessageLine(static_cast<CliConversionUi*>(context)->lines_, text);
+}

@@ -1,0 +1,57 @@
+// quorvel-cli: the converter for scripts and big batches. The same road and
+// messages as the window, one line per message on standard error.
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "app/batch_conversion.h"
+#include "app/cli/cli_batch.h"
+#include "app/cli/cli_options.h"
+
+namespace {
+
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    CliOptions options;
+    std::string error;
+    switch (CliParseArguments(argc, argv, &options, &error)) {
+      case CLI_PARSE_HELP:
+        fputs(CLI_USAGE_TEXT, stdout);
+        return 0;
+      case CLI_PARSE_VERSION:
+        printf("%s %s\n", CLI_PROGRAM_NAME, QUORVEL_VERSION);
+        return 0;
+      case CLI_PARSE_USAGE_ERROR:
+        fprintf(stderr, "%s: %s\n%s", CLI_PROGRAM_NAME, error.c_str(), CLI_USAGE_TEXT);
+        return 2;
+      case CLI_PARSE_SIZE_ERROR:
+        fprintf(stderr, "%s\n", BATCH_SIZE_ERROR_MESSAGE);
+        return 2;
+      default:
+        break;
+    }
+    const uint32_t jobs = CliJobCount(options, std::thread::hardware_concurrency());
+    return CliRunBatch(options, jobs, stderr, !options.quiet && StandardErrorIsTerminal());
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "%s: not enough memory\n", CLI_PROGRAM_NAME);
+    return 1;
+  }
+}
