@@ -1,7 +1,8 @@
 // Decode and inflate throughput of our decoder against the peers, over a whole
 // corpus held in memory.
 //
-// Usage: decode_bench LIST OUT_TSV [REPETITIONS] [PER_FILE_TSV]
+// Usage: decode_bench --list LIST --out TSV [--reps N] [--per-file TSV]
+//                     [--only NAME,NAME...]
 //
 // LIST has one line per file: "<set>\t<path>", where set names where the file
 // came from (corpus, pngsuite, generated). Every file is read into memory
@@ -460,17 +461,45 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s LIST OUT_TSV [REPETITIONS] [PER_FILE_TSV]\n", argv[0]);
+  std::string listPath, outPath, perFilePath, only;
+  int repetitions = 5;
+  for (int a = 1; a < argc; ++a) {
+    std::string arg = argv[a];
+    auto value = [&](const char* flag, std::string* into) {
+      const size_t n = std::strlen(flag);
+      if (arg.size() > n && arg.compare(0, n, flag) == 0 && arg[n] == '=') {
+        *into = arg.substr(n + 1);
+        return true;
+      }
+      if (arg == flag && a + 1 < argc) {
+        *into = argv[++a];
+        return true;
+      }
+      return false;
+    };
+    std::string reps;
+    if (value("--list", &listPath) || value("--out", &outPath) ||
+        value("--per-file", &perFilePath) || value("--only", &only))
+      continue;
+    if (value("--reps", &reps)) {
+      repetitions = std::max(1, std::atoi(reps.c_str()));
+      continue;
+    }
+    std::fprintf(stderr, "decode_bench: unknown argument %s\n", arg.c_str());
     return 2;
   }
-  const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  const char* perFilePath = argc > 4 ? argv[4] : nullptr;
+  if (listPath.empty() || outPath.empty()) {
+    std::fprintf(stderr,
+                 "usage: %s --list LIST --out TSV [--reps N] [--per-file TSV] "
+                 "[--only NAME,...]\n",
+                 argv[0]);
+    return 2;
+  }
 
   // Load every file.
   std::vector<BenchFile> files;
   {
-    std::ifstream list(argv[1]);
+    std::ifstream list(listPath);
     std::string line;
     while (std::getline(list, line)) {
       size_t tab = line.find('\t');
@@ -489,7 +518,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "decode_bench: no files in %s\n", argv[1]);
+    std::fprintf(stderr, "decode_bench: no files in %s\n", listPath.c_str());
     return 1;
   }
   uint64_t maxRaw = 0, maxOut = 0;
@@ -502,7 +531,19 @@ int main(int argc, char** argv) {
   if (inflateInit(&g_scratch.zlib) != Z_OK) return 1;
   g_scratch.deflate = libdeflate_alloc_decompressor();
 
-  const std::vector<Variant> variants = Variants();
+  std::vector<Variant> variants = Variants();
+  if (!only.empty()) {
+    // Keep the named rows; without libpng the check pass compares nothing.
+    std::vector<std::string> wanted;
+    for (size_t from = 0; from <= only.size();) {
+      size_t comma = std::min(only.find(',', from), only.size());
+      wanted.push_back(only.substr(from, comma - from));
+      from = comma + 1;
+    }
+    std::erase_if(variants, [&](const Variant& v) {
+      return std::find(wanted.begin(), wanted.end(), v.name) == wanted.end();
+    });
+  }
 
   // Check pass: who refuses what, and who agrees with libpng.
   std::vector<bool> usable(files.size(), true);
@@ -574,7 +615,7 @@ int main(int argc, char** argv) {
   }
 
   // Results: one line per (variant, group), the median over repetitions.
-  std::ofstream tsv(argv[2]);
+  std::ofstream tsv(outPath);
   tsv << "kind\tvariant\tnote\tgroup\tfiles\tmpixels\tout_mb\traw_mb\tin_mb\tmedian_s\tmb_per_s"
          "\tmin_s\tmax_s\n";
   for (size_t v = 0; v < variants.size(); ++v) {
@@ -602,7 +643,7 @@ int main(int argc, char** argv) {
       tsv << line;
     }
   }
-  if (perFilePath) {
+  if (!perFilePath.empty()) {
     std::ofstream pf(perFilePath);
     pf << "path\twidth\theight\tdepth\tctype\tinterlace";
     for (const Variant& v : variants) pf << '\t' << v.name;

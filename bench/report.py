@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""Turns one run's results into the benchmark table and its chart.
+
+Usage: report.py RESULTS_DIR [--doc FILE.md] [--chart FILE.png]
+
+RESULTS_DIR is what scripts/bench fills: meta.tsv, checks.txt, decode.tsv,
+and when they ran road.tsv, memory.tsv, gbench/*.json and profile.txt. The
+markdown goes to standard output and, with --doc, to that file; --chart draws
+the decode ratios with gnuplot.
+"""
+
+import argparse
+import csv
+import glob
+import json
+import os
+import subprocess
+import sys
+
+GROUPS = [("all", "all"), ("corpus", "game and desktop corpus"), ("rgba8", "RGBA8"),
+          ("rgb8", "RGB8"), ("adam7", "Adam7"), ("pngsuite", "PngSuite"),
+          ("generated", "generated")]
+
+
+def read_tsv(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f, delimiter="\t"))
+
+
+def read_meta(path):
+    meta = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                if "\t" in line:
+                    k, v = line.rstrip("\n").split("\t", 1)
+                    meta[k] = v
+    return meta
+
+
+def fmt(x, digits=0):
+    return f"{x:,.{digits}f}"
+
+
+def decode_tables(rows, out):
+    """The decode table and the inflate table; returns the chart data."""
+    table = {}
+    for r in rows:
+        table[(r["variant"], r["group"])] = r
+    groups = [(g, label) for g, label in GROUPS if any(k[1] == g for k in table)]
+    decoders = []
+    for r in rows:
+        if r["kind"] == "decode" and r["variant"] not in decoders:
+            decoders.append(r["variant"])
+    others = []
+    for r in rows:
+        if r["kind"] != "decode" and r["variant"] not in others:
+            others.append(r["variant"])
+    notes = {r["variant"]: r["note"] for r in rows}
+
+    def libpng(g):
+        r = table.get(("libpng", g))
+        return float(r["mb_per_s"]) if r else None
+
+    out.append("| | " + " | ".join(label for _, label in groups) + " |")
+    out.append("|---|" + "---:|" * len(groups))
+    out.append("| files | " + " | ".join(table[("libpng", g)]["files"] if ("libpng", g) in table
+                                          else "" for g, _ in groups) + " |")
+    out.append("| Mpixel | " + " | ".join(fmt(float(table[("libpng", g)]["mpixels"]), 1)
+                                           if ("libpng", g) in table else "" for g, _ in groups)
+               + " |")
+    chart = []
+    for name in decoders + others:
+        cells = []
+        ratios = []
+        for g, _ in groups:
+            r = table.get((name, g))
+            if not r:
+                cells.append("")
+                ratios.append(None)
+                continue
+            mbps = float(r["mb_per_s"])
+            base = libpng(g)
+            ratio = mbps / base if base else None
+            ratios.append(ratio)
+            if r["kind"] == "copy":
+                cells.append(f"{mbps / 1000:.1f} GB/s")
+            else:
+                cells.append(f"{fmt(mbps)} ({ratio:.2f}x)" if ratio else fmt(mbps))
+        out.append(f"| **{name}** <br><sub>{notes.get(name, '')}</sub> | " + " | ".join(cells) +
+                   " |")
+        if name in decoders or name in ("libdeflate", "zlib inflate", "ours inflate"):
+            chart.append((name, ratios))
+    return groups, chart
+
+
+def road_table(rows, out):
+    if not rows:
+        out.append("Not run (no `quorvel-cli` or `--no-road`).")
+        return
+    base = {r["tool"]: float(r["files_per_s"]) for r in rows}
+    pillow = base.get("Pillow open+save")
+    convert = base.get("ImageMagick convert")
+    one_job = next((float(r["files_per_s"]) for r in rows if r["tool"] == "quorvel-cli --jobs 1"),
+                   None)
+    out.append("| tool | jobs | files (written) | median s | files/s | Mpixel/s | vs Pillow | "
+               "vs convert | vs one job |")
+    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for r in rows:
+        fps = float(r["files_per_s"])
+        vs_p = f"{fps / pillow:.2f}x" if pillow else ""
+        vs_c = f"{fps / convert:.2f}x" if convert else ""
+        vs_1 = ""
+        if one_job and r["tool"].startswith("quorvel-cli --jobs") and "RLE" not in r["tool"]:
+            speedup = fps / one_job
+            vs_1 = f"{speedup:.2f}x ({speedup / int(r['jobs']):.2f} N)"
+        out.append(f"| {r['tool']} | {r['jobs']} | {r['files']} ({r['written']}) | "
+                   f"{float(r['median_s']):.2f} | {fmt(fps, 1)} | {fmt(float(r['mpixel_per_s']), 1)} | "
+                   f"{vs_p} | {vs_c} | {vs_1} |")
+
+
+def memory_table(rows, out):
+    if not rows:
+        out.append("Not run.")
+        return
+    smallest = {r["tool"]: int(r["max_rss_kb"]) for r in rows if r["which"] == "smallest"}
+    out.append("| tool | file | max RSS | RSS on the smallest file | difference | "
+               "file + raw + bitmap + grid | difference / sum |")
+    out.append("|---|---|---:|---:|---:|---:|---:|")
+    for r in rows:
+        if r["which"] != "largest":
+            continue
+        rss = int(r["max_rss_kb"]) * 1024
+        base = smallest.get(r["tool"], 0) * 1024
+        total = int(r["sum_bytes"])
+        out.append(f"| {r['tool']} | {r['file']} ({r['width']}x{r['height']}, "
+                   f"{int(r['file_bytes']) / 1e6:.1f} MB) | {rss / 2**20:.1f} MiB | "
+                   f"{base / 2**20:.1f} MiB | {(rss - base) / 2**20:.1f} MiB | "
+                   f"{total / 2**20:.1f} MiB | {(rss - base) / total:.2f} |")
+    r = next((r for r in rows if r["which"] == "largest"), None)
+    if r:
+        out.append("")
+        out.append(f"The sum: file {int(r['file_bytes']):,} + inflated rows {int(r['raw_bytes']):,}"
+                   f" + bitmap {int(r['bitmap_bytes']):,} + pixel grid {int(r['grid_bytes']):,}"
+                   f" = {int(r['sum_bytes']):,} bytes.")
+
+
+def gbench_tables(paths, out):
+    if not paths:
+        out.append("Not run (no Google Benchmark programs built in bench/).")
+        return
+    for path in sorted(paths):
+        with open(path) as f:
+            try:
+                data = json.load(f)
+            except json.JSONDecodeError:
+                out.append(f"{os.path.basename(path)}: no results.")
+                continue
+        medians = [b for b in data.get("benchmarks", [])
+                   if b.get("aggregate_name", "median") == "median"]
+        if not medians:
+            continue
+        out.append(f"`{os.path.splitext(os.path.basename(path))[0]}`:")
+        out.append("")
+        out.append("| benchmark | median time | throughput | counters |")
+        out.append("|---|---:|---:|---|")
+        skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads",
+                "iterations", "real_time", "cpu_time", "time_unit", "family_index",
+                "per_family_instance_index", "aggregate_name", "aggregate_unit",
+                "bytes_per_second", "items_per_second", "label"}
+        for b in medians:
+            name = b.get("run_name", b["name"])
+            t = f"{b['real_time']:.3g} {b.get('time_unit', 'ns')}"
+            parts = []
+            if "bytes_per_second" in b:
+                parts.append(f"{b['bytes_per_second'] / 1e9:.2f} GB/s")
+            if "items_per_second" in b:
+                parts.append(f"{b['items_per_second'] / 1e6:.1f} M items/s")
+            counters = ", ".join(f"{k} {v:.4g}" if isinstance(v, float) else f"{k} {v}"
+                                 for k, v in b.items() if k not in skip)
+            out.append(f"| {name} | {t} | {' '.join(parts)} | {counters} |")
+        out.append("")
+
+
+def draw_chart(groups, chart, path):
+    data = path + ".dat"
+    names = [n for n, _ in chart]
+    with open(data, "w") as f:
+        f.write("group " + " ".join(f'"{n}"' for n in names) + "\n")
+        for gi, (g, label) in enumerate(groups):
+            values = []
+            for _, ratios in chart:
+                v = ratios[gi]
+                values.append(f"{v:.3f}" if v else "NaN")
+            f.write(f'"{label}" ' + " ".join(values) + "\n")
+    columns = len(names)
+    script = f"""
+set terminal pngcairo size 1400,640 font "DejaVu Sans,11"
+set output "{path}"
+set title "Throughput against libpng's decode, same group (1.0 = libpng; higher is faster)"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+set ylabel "ratio to libpng (MB/s of decoded RGBA)"
+set logscale y 2
+set yrange [0.1:*]
+set grid ytics
+set key outside right top
+set xtics nomirror
+plot for [c=2:{columns + 1}] "{data}" using c:xtic(1) title columnheader(c), 1 with lines lc rgb "black" dt 2 notitle
+"""
+    try:
+        subprocess.run(["gnuplot"], input=script, text=True, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"report: chart not drawn: {e}", file=sys.stderr)
+        return False
+    finally:
+        os.remove(data)
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("results")
+    parser.add_argument("--doc")
+    parser.add_argument("--chart")
+    args = parser.parse_args()
+    res = args.results
+    meta = read_meta(os.path.join(res, "meta.tsv"))
+    decode = read_tsv(os.path.join(res, "decode.tsv"))
+
+    out = ["# Benchmarks", ""]
+    out.append("Made by `scripts/bench` in one run on one machine; every number is the median of "
+               "several repetitions with the files preloaded in memory, on one thread unless a "
+               "job count says otherwise. Edit nothing here by hand: run the script again.")
+    out.append("")
+    for key in ("date", "commit", "machine", "cores", "mode", "repetitions", "corpus"):
+        if key in meta:
+            out.append(f"- {key}: {meta[key]}")
+    out.append("")
+    groups, chart = [], []
+    if decode:
+        out.append("![Decode and inflate throughput against libpng](benchmarks.png)")
+        out.append("")
+        out.append("## Decode and inflate, PNG bytes in memory")
+        out.append("")
+        out.append("MB/s (10^6 bytes) of decoded output counted as 4 bytes a pixel for every row, "
+                   "whatever layout it makes, so the numbers compare pixels; in brackets the ratio "
+                   "to libpng's decode of the same group. Decoders make RGBA8 with every check "
+                   "that they let one switch off switched off (ours computes no checksum); ours "
+                   "makes its own bitmap layout (BGRA rows for RGBA files, BGR rows for RGB "
+                   "files). Inflate rows inflate the concatenated IDAT data into a reused buffer; "
+                   "memcpy copies the same 4 bytes a pixel between reused buffers. Groups: RGBA8 "
+                   "and RGB8 are the 8-bit non-interlaced files of those colour types, Adam7 the "
+                   "interlaced files, from every source.")
+        out.append("")
+        groups, chart = decode_tables(decode, out)
+        out.append("")
+    out.append("## The road, PNG file to TGA file on a RAM disk")
+    out.append("")
+    out.append("The RGBA files of the corpus (the converter refuses other colour types), "
+               "`quorvel-cli --uncompressed` with all files in one command (and once with its default "
+               "RLE output), ImageMagick's `convert in.png "
+               "out.tga` once per file, Pillow's open and save over all files in one process; the "
+               "peers write uncompressed TGA files, as `--uncompressed` does. "
+               "\"vs one job\" is the speed-up over `--jobs 1` and, in brackets, that speed-up "
+               "over the job count.")
+    out.append("")
+    road_table(read_tsv(os.path.join(res, "road.tsv")), out)
+    out.append("")
+    out.append("## Peak memory")
+    out.append("")
+    out.append("Maximum resident set (`/usr/bin/time -v`) converting the largest RGBA file alone, "
+               "against the smallest file (the process's own baseline) and against the sum of "
+               "what the road must hold at once.")
+    out.append("")
+    memory_table(read_tsv(os.path.join(res, "memory.tsv")), out)
+    out.append("")
+    out.append("## Resamplers and TGA writing")
+    out.append("")
+    gbench_tables(glob.glob(os.path.join(res, "gbench", "*.json")), out)
+    out.append("")
+    checks = os.path.join(res, "checks.txt")
+    if os.path.exists(checks):
+        out.append("## Checks of this run")
+        out.append("")
+        out.append("```")
+        with open(checks) as f:
+            out.extend(line.rstrip("\n") for line in f)
+        out.append("```")
+        out.append("")
+    profile = os.path.join(res, "profile.txt")
+    if os.path.exists(profile):
+        out.append("## Where our decode time goes")
+        out.append("")
+        out.append("Samples of `perf record -e cpu-clock` over our decode of the corpus (self "
+                   "time by function):")
+        out.append("")
+        out.append("```")
+        with open(profile) as f:
+            out.extend(line.rstrip("\n") for line in f)
+        out.append("```")
+        out.append("")
+
+    text = "\n".join(out).rstrip() + "\n"
+    sys.stdout.write(text)
+    if args.doc:
+        with open(args.doc, "w") as f:
+            f.write(text)
+    if args.chart and chart:
+        draw_chart(groups, chart, args.chart)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
