@@ -1,0 +1,236 @@
+#include "app/qt/main_window.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstring>
+
+#include "app/dialog_ids.h"
+#include "app/file_selection.h"
+#include "app/qt/about_box.h"
+#include "app/qt/dialog_builder.h"
+#include "app/qt/message_box.h"
+#include "app/qt/window_icon.h"
+
+namespace {
+
+// The events by which a user acts on a control. While a batch runs they are
+// dropped before any widget sees them, so no control changes under it.
+bool IsUserInput(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsFieldCheckKey(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+         key->key() == Qt::Key_Escape;
+}
+
+const QString FILE_DIALOG_FILTER =
+    QStringLiteral("%1 (%2)").arg(QString::fromLatin1(SELECT_FILES_FILTER_LABEL),
+                                  QString::fromLatin1(SELECT_FILES_FILTER_PATTERN));
+
+}  // namespace
+
+MainWindow::MainWindow(ShellState* state, QWidget* parent) : QDialog(parent), state_(state) {
+  controls_ = DialogBuildFromTemplate(this, MAIN_DIALOG_TEMPLATE);
+
+  for (int id :
+       {IDC_CONVERT, IDC_SELECT_FILES, IDC_RESAMPLING, IDC_ABOUT, IDC_UNCOMPRESSED, IDC_RLE}) {
+    ConnectButton(id);
+  }
+  // A single-selection list lets Ctrl+click clear its selection; the method
+  // list always has one row chosen, as its Windows counterpart does.
+  auto* methods = static_cast<QListWidget*>(Control(IDC_METHOD_LIST));
+  connect(methods, &QListWidget::itemSelectionChanged, this, [methods] {
+    if (methods->selectedItems().isEmpty() && methods->currentItem()) {
+      methods->currentItem()->setSelected(true);
+    }
+  });
+  // Every widget inside the window, the list's viewport and scroll bars
+  // among them, passes its events through the busy gate and the size-field
+  // keys below.
+  for (QWidget* widget : findChildren<QWidget*>()) widget->installEventFilter(this);
+
+  // The initialisation's false means no control gets the first focus; Qt
+  // would hand it to the first one on activation unless the window itself
+  // already holds it.
+  if (!MainDialogInit(this, state_)) setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::reject() {}
+
+PlatformWindow MainWindow::Window() {
+  return static_cast<QWidget*>(this);
+}
+
+void MainWindow::GetControlText(int id, char* buffer, int capacity) {
+  if (buffer == nullptr || capacity <= 0) return;
+  QString text;
+  QWidget* control = Control(id);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    text = edit->text();
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    text = label->text();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    text = button->text();
+  }
+  const QByteArray bytes = text.toLocal8Bit();
+  const size_t length =
+      std::min(static_cast<size_t>(bytes.size()), static_cast<size_t>(capacity - 1));
+  std::memcpy(buffer, bytes.constData(), length);
+  buffer[length] = '\0';
+}
+
+void MainWindow::SetControlText(int id, const char* text) {
+  const QString value = QString::fromLocal8Bit(text ? text : "");
+  QWidget* control = Control(id);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    edit->setText(value);
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(value);
+    // The batch loop does not return to the event loop between files, so
+    // the status line is painted now or not until the batch ends.
+    label->repaint();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(value);
+  }
+}
+
+int MainWindow::GetMethodRow() {
+  auto* methods = static_cast<QListWidget*>(Control(IDC_METHOD_LIST));
+  const QList<QListWidgetItem*> selected = methods->selectedItems();
+  return selected.isEmpty() ? -1 : methods->row(selected.first());
+}
+
+void MainWindow::ShowMessage(const char* text, PlatformMessageIcon icon) {
+  ShowQtMessageBox(this, text, QUORVEL_MESSAGE_CAPTION, icon);
+}
+
+void MainWindow::SetDialogIcon(int) {
+  setWindowIcon(QuorvelWindowIcon());
+}
+
+void MainWindow::EnableControl(int id, bool enabled) {
+  if (QWidget* control = Control(id)) control->setEnabled(enabled);
+}
+
+void MainWindow::SetButtonChecked(int id, bool checked) {
+  auto* button = qobject_cast<QAbstractButton*>(Control(id));
+  if (button == nullptr) return;
+  const QSignalBlocker quiet(button);
+  button->setChecked(checked);
+}
+
+void MainWindow::SetMethodList(std::span<const char* const> rows, int selectedRow) {
+  auto* methods = static_cast<QListWidget*>(Control(IDC_METHOD_LIST));
+  methods->clear();
+  for (const char* row : rows) methods->addItem(QString::fromLocal8Bit(row));
+  methods->setCurrentRow(selectedRow);
+}
+
+void MainWindow::FocusDialog() {
+  setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::CloseDialog(int result) {
+  done(result);
+}
+
+int MainWindow::ChooseFiles(SelectedFileList* chosen) {
+  // Qt's own dialog rather than the desktop's, so that it behaves the same
+  // everywhere and a test can find it (by this name) and drive it.
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("selectFilesDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilter(FILE_DIALOG_FILTER);
+  dialog.selectFile(QString::fromLatin1(SELECT_FILES_INITIAL_NAME));
+  if (dialog.exec() != QDialog::Accepted) return SELECT_FILES_CANCELLED;
+
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return SELECT_FILES_CANCELLED;
+  SelectedFileList paths;
+  paths.reserve(static_cast<size_t>(files.size()));
+  for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+  *chosen = std::move(paths);
+  return SELECT_FILES_OK;
+}
+
+void MainWindow::RunAboutBox() {
+  AboutBox about(this);
+  about.exec();
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (IsUserInput(event) && !MainDialogAccepts(state_)) return true;
+  return QDialog::event(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (IsUserInput(event) && !MainDialogAccepts(state_)) return true;
+  if (IsSizeField(watched) &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (IsFieldCheckKey(key)) {
+      // The press is kept from the dialog (no default button, no reject);
+      // the release checks the field, once however long the key was held.
+      if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {
+        RunCommand(IDC_SIZE_FIELD_CHECK, watched == Control(IDC_WIDTH) ? IDC_WIDTH : IDC_HEIGHT);
+      }
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (MainDialogClose(this, state_)) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+QWidget* MainWindow::Control(int id) const {
+  return DialogControlById(MAIN_DIALOG_TEMPLATE, controls_, id);
+}
+
+void MainWindow::ConnectButton(int id) {
+  auto* button = qobject_cast<QAbstractButton*>(Control(id));
+  connect(button, &QAbstractButton::clicked, this, [this, id] { RunCommand(id, 0); });
+}
+
+void MainWindow::RunCommand(int id, intptr_t param) {
+  if (!MainDialogCommand(this, state_, static_cast<uint32_t>(id), param)) ShowSettingsOnButtons();
+}
+
+void MainWindow::ShowSettingsOnButtons() {
+  SetButtonChecked(IDC_RESAMPLING, state_->settings.resample != 0);
+  SetButtonChecked(state_->settings.rleOutput ? IDC_RLE : IDC_UNCOMPRESSED, true);
+}
+
+bool MainWindow::IsSizeField(QObject* object) const {
+  return object == Control(IDC_WIDTH) || object == Control(IDC_HEIGHT);
+}
