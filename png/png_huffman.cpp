@@ -2,10 +2,10 @@
 
 namespace {
 
-// Limits are kept at most 0xFFFF rather than wrapped to 16 bits. Codes are
-// below 2^15, so the comparison code < limit gives the same answer as with
-// the exact bound; a wrapped bound of an over-subscribed set could instead
-// accept a code that belongs to no list and index past the table.
+// Codes are below 2^15. A length whose bound would pass 0xFFFF has a first
+// code above 2^15 that no code of its length reaches, so holding the bound
+// at 0xFFFF instead of wrapping it changes no answer, and keeps a wrapped
+// bound from ever accepting a code that belongs to no list.
 constexpr uint64_t LIMIT_MAX = 0xFFFF;
 
 }  // namespace

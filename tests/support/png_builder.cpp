@@ -251,6 +251,42 @@ bool ZlibInflate(std::span<const uint8_t> stream, size_t capacity, Bytes* out) {
 #endif
 }
 
+std::vector<uint32_t> DeflateCanonicalCodes(std::span<const uint8_t> lengths) {
+  // bl_count, next_code, then codes handed out in symbol order.
+  uint32_t count[17] = {};
+  for (uint8_t length : lengths) ++count[length & 0x0F];
+  count[0] = 0;
+  uint32_t next[17] = {};
+  uint32_t code = 0;
+  for (int bits = 1; bits <= 16; ++bits) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = code;
+  }
+  std::vector<uint32_t> codes(lengths.size(), 0);
+  for (size_t s = 0; s < lengths.size(); ++s) {
+    if (lengths[s] != 0) codes[s] = next[lengths[s] & 0x0F]++;
+  }
+  return codes;
+}
+
+DeflateBitWriter& DeflateBitWriter::DynamicHeader(bool final,
+                                                  std::span<const uint8_t> litLenLengths,
+                                                  std::span<const uint8_t> distanceLengths) {
+  Bits(final ? 1 : 0, 1);                                      // BFINAL
+  Bits(2, 2);                                                  // BTYPE 2: dynamic codes
+  Bits(static_cast<uint32_t>(litLenLengths.size() - 257), 5);  // HLIT
+  Bits(static_cast<uint32_t>(distanceLengths.size() - 1), 5);  // HDIST
+  Bits(19 - 4, 4);                                             // HCLEN: all 19 lengths
+  // In the order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14,
+  // 1, 15: the three repeat codes unused, the sixteen lengths 4 bits each,
+  // a complete code whose code for length L is L itself.
+  Bits(0, 3).Bits(0, 3).Bits(0, 3);
+  for (int i = 3; i < 19; ++i) Bits(4, 3);
+  for (uint8_t length : litLenLengths) Code(length, 4);
+  for (uint8_t length : distanceLengths) Code(length, 4);
+  return *this;
+}
+
 DeflateBitWriter& DeflateBitWriter::Bits(uint32_t value, int count) {
   for (int i = 0; i < count; ++i) {
     if (bitCount_ % 8 == 0) bytes_.push_back(0);

@@ -117,6 +117,10 @@ Bytes ZlibWrap(std::span<const uint8_t> deflateBody, std::span<const uint8_t> ra
 // within the input (output up to that point is left in `out`).
 bool ZlibInflate(std::span<const uint8_t> stream, size_t capacity, Bytes* out);
 
+// The codes RFC 1951 3.2.2 assigns to a list of code lengths (0 for a
+// symbol of length 0); send each with DeflateBitWriter::Code and its length.
+std::vector<uint32_t> DeflateCanonicalCodes(std::span<const uint8_t> lengths);
+
 // Writes a DEFLATE bit stream the way the format packs it: fields from the
 // least significant bit of each byte up, numbers with their bit 0 first,
 // Huffman codes with their most significant bit first.
@@ -135,6 +139,15 @@ class DeflateBitWriter {
   DeflateBitWriter& AlignToByte();
   // Whole bytes, on a byte boundary (aligns first).
   DeflateBitWriter& RawBytes(std::span<const uint8_t> bytes);
+
+  // A dynamic block's header (BFINAL, BTYPE 2, HLIT, HDIST, HCLEN and the
+  // code lengths) for literal/length lengths (257 to 288 of them) and
+  // distance lengths (1 to 32), each 0 to 15. Sent plainly: all 19
+  // code-length lengths, symbols 0 to 15 with 4 bits each and 16 to 18
+  // unused, then one code-length symbol per length. The block's codes are
+  // DeflateCanonicalCodes of the same lengths.
+  DeflateBitWriter& DynamicHeader(bool final, std::span<const uint8_t> litLenLengths,
+                                  std::span<const uint8_t> distanceLengths);
 
   size_t bitCount() const { return bitCount_; }
   // The bytes written so far, the last one padded with zero bits.
