@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ std::vector<ConverterCase> Cases() {
        {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0},
        {3, 2, 1, 4, 7, 6, 5, 8}},
   };
+}
+
+void PrintTo(const ConverterCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class PngRowConverters : public testing::TestWithParam<ConverterCase> {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,10 @@ std::vector<GoldenCase> GoldenCases() {
                      {p.upLeft, p.up, 0, 0, p.left, second, 0, 0}});
   }
   return cases;
+}
+
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class PngUnfilterGolden : public testing::TestWithParam<GoldenCase> {};
