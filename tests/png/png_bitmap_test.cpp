@@ -169,8 +169,8 @@ TEST(PngCreateBitmap, RefusesARecordThatIsNotDecoded) {
   for (uint32_t state : {PNG_STATE_EMPTY, PNG_STATE_LOADED}) {
     HandRecord r(2, 2, 8, 6, state);
     EXPECT_EQ(PngCreateBitmap(&r.d, nullptr, PNG_FORMAT_DEFAULT, 0), nullptr);
-    EXPECT_EQ(r.d.error, PNG_ERROR_BAD_STATE);
-    EXPECT_EQ(r.d.state, state);
+    EXPECT_EQ(uint32_t{r.d.error}, PNG_ERROR_BAD_STATE);
+    EXPECT_EQ(uint32_t{r.d.state}, state);
   }
 }
 
@@ -214,7 +214,7 @@ TEST(PngCreateBitmap, RefusesSizesABitmapCannotHoldBeforeAllocating) {
     uint8_t dummy = 0;
     r.d.rawData = &dummy;  // never read: the refusal comes first
     EXPECT_EQ(PngCreateBitmap(&r.d, nullptr, PNG_FORMAT_DEFAULT, 0), nullptr) << c.width;
-    EXPECT_EQ(r.d.error, PNG_ERROR_BITMAP) << c.width;
+    EXPECT_EQ(uint32_t{r.d.error}, PNG_ERROR_BITMAP) << c.width;
     EXPECT_EQ(PlatformHeapLiveBlocks(), before);
   }
 }
@@ -223,7 +223,7 @@ TEST(PngCreateBitmap, AFormatOtherThanTheImagesOwnIsRefused) {
   HandRecord r(2, 2, 8, 6);
   r.ZeroRows();
   EXPECT_EQ(PngCreateBitmap(&r.d, nullptr, 0x00080100, 0), nullptr);
-  EXPECT_EQ(r.d.error, PNG_ERROR_BITMAP);
+  EXPECT_EQ(uint32_t{r.d.error}, PNG_ERROR_BITMAP);
   r.d.error = 0;
   PlatformBitmap bitmap = PngCreateBitmap(&r.d, nullptr, 0x0608010E, 0);
   EXPECT_NE(bitmap, nullptr);
@@ -237,7 +237,7 @@ TEST(PngCreateBitmap, PlatformRefusalIsABitmapError) {
   PlatformHeapFailAfter(0);
   EXPECT_EQ(PngCreateBitmap(&r.d, nullptr, PNG_FORMAT_DEFAULT, 0), nullptr);
   PlatformHeapFailAfter(-1);
-  EXPECT_EQ(r.d.error, PNG_ERROR_BITMAP);
+  EXPECT_EQ(uint32_t{r.d.error}, PNG_ERROR_BITMAP);
   EXPECT_EQ(PlatformHeapLiveBlocks(), before);
 }
 
@@ -251,7 +251,7 @@ TEST(PngCreateBitmap, FailedRowsDeleteTheBitmapAndLeaveErrorAlone) {
     r.d.rawSize = 6;
     r.d.error = 0x1234;
     EXPECT_EQ(PngCreateBitmap(&r.d, nullptr, PNG_FORMAT_DEFAULT, 0), nullptr);
-    EXPECT_EQ(r.d.error, 0x1234u);
+    EXPECT_EQ(uint32_t{r.d.error}, 0x1234u);
     EXPECT_EQ(PlatformHeapLiveBlocks(), before);
   }
   {
@@ -261,7 +261,7 @@ TEST(PngCreateBitmap, FailedRowsDeleteTheBitmapAndLeaveErrorAlone) {
     PlatformHeapFailAfter(2);
     EXPECT_EQ(PngCreateBitmap(&r.d, nullptr, PNG_FORMAT_DEFAULT, 0), nullptr);
     PlatformHeapFailAfter(-1);
-    EXPECT_EQ(r.d.error, 0u);
+    EXPECT_EQ(uint32_t{r.d.error}, 0u);
     EXPECT_EQ(PlatformHeapLiveBlocks(), before);
   }
 }
