@@ -55,6 +55,13 @@ using PlatformBitmap = struct PlatformBitmapObject*;
 // fit in 32 bits.
 uint32_t PlatformBitmapStride(int32_t width, uint16_t bitCount);
 
+// The headers every backend makes bitmaps from, the same on all of them: 40
+// bytes, uncompressed, width >= 1, height != 0, bit count 1, 4, 8, 24 or 32,
+// and |height| * stride within 32 bits. On true, stride and rows (the row
+// count, positive) are filled.
+bool PlatformBitmapHeaderAccepted(const PlatformBitmapInfoHeader& header, uint32_t* stride,
+                                  uint32_t* rows);
+
 // Creates the bitmap; `*bits` receives its pixel memory, zeroed, valid until
 // the bitmap is deleted. Returns null (and *bits null) when the header is not
 // one this service makes (width < 1, height 0, bit count not 1, 4, 8, 24 or
@@ -68,6 +75,8 @@ bool PlatformDescribeBitmap(PlatformBitmap bitmap, PlatformBitmapDescription* de
 
 // The colour table the bitmap was made with (entries as given at creation;
 // the rest zero), or null. The BMP writer of the command-line tool uses it.
+// On Windows the table is a per-thread copy, valid until the next call on
+// the same thread.
 const PlatformRgbQuad* PlatformBitmapColorTable(PlatformBitmap bitmap);
 
 // Frees the bitmap and its pixel memory; null is ignored.

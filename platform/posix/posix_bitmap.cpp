@@ -13,26 +13,15 @@ struct PlatformBitmapObject {
   unsigned char* pixels;
 };
 
-uint32_t PlatformBitmapStride(int32_t width, uint16_t bitCount) {
-  if (width <= 0) return 0;
-  uint64_t bits = static_cast<uint64_t>(width) * bitCount + 31;
-  uint64_t stride = bits / 32 * 4;
-  return stride > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(stride);
-}
-
 PlatformBitmap PlatformCreateDibSection(PlatformWindow, const PlatformBitmapInfo* info,
                                         void** bits) {
   *bits = nullptr;
   const PlatformBitmapInfoHeader& h = info->bmiHeader;
   uint16_t bpp = h.biBitCount;
-  if (h.biSize != sizeof(PlatformBitmapInfoHeader) || h.biCompression != 0 || h.biHeight == 0 ||
-      (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
-    return nullptr;
-  uint32_t stride = PlatformBitmapStride(h.biWidth, bpp);
-  if (stride == 0) return nullptr;
-  uint64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
-  uint64_t size = rows * stride;
-  if (size > 0xFFFFFFFFu) return nullptr;
+  uint32_t stride = 0;
+  uint32_t rows = 0;
+  if (!PlatformBitmapHeaderAccepted(h, &stride, &rows)) return nullptr;
+  uint64_t size = uint64_t{rows} * stride;
 
   auto* object =
       static_cast<PlatformBitmapObject*>(PlatformHeapAlloc(sizeof(PlatformBitmapObject)));
@@ -52,7 +41,7 @@ PlatformBitmap PlatformCreateDibSection(PlatformWindow, const PlatformBitmapInfo
     memcpy(object->info.bmiColors, info->bmiColors, entries * sizeof(PlatformRgbQuad));
   }
   object->stride = stride;
-  object->rows = static_cast<uint32_t>(rows);
+  object->rows = rows;
   object->pixels = pixels;
   *bits = pixels;
   return object;
