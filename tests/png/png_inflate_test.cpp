@@ -47,8 +47,8 @@ Decoded DecodeFile(const Bytes& file) {
   if (result.ok) {
     result.raw.assign(decoder->rawData, decoder->rawData + decoder->rawSize);
   } else {
-    EXPECT_EQ(decoder->state, PNG_STATE_LOADED);
-    EXPECT_EQ(decoder->rawData, nullptr);
+    EXPECT_EQ(+decoder->state, PNG_STATE_LOADED);
+    EXPECT_EQ(+decoder->rawData, nullptr);
   }
   return result;
 }
@@ -478,8 +478,8 @@ TEST(PngInflate, OutputThatFillsRawSizeExactlySucceeds) {
 TEST(PngDecode, WrongStatesAreRefused) {
   PngDecoderGuard empty;
   EXPECT_EQ(PngDecode(empty.get()), 0);
-  EXPECT_EQ(empty->error, PNG_ERROR_BAD_STATE);
-  EXPECT_EQ(empty->state, PNG_STATE_EMPTY);
+  EXPECT_EQ(+empty->error, PNG_ERROR_BAD_STATE);
+  EXPECT_EQ(+empty->state, PNG_STATE_EMPTY);
 
   const Bytes file =
       PngBuilder().Ihdr(PngHeaderForRawSize(3)).Idat(ZlibStored(Text("xyz"))).Iend().Build();
@@ -488,9 +488,9 @@ TEST(PngDecode, WrongStatesAreRefused) {
   ASSERT_EQ(PngDecode(decoder.get()), 1);
   const uint8_t* rawData = decoder->rawData;
   EXPECT_EQ(PngDecode(decoder.get()), 0);
-  EXPECT_EQ(decoder->error, PNG_ERROR_BAD_STATE);
-  EXPECT_EQ(decoder->state, PNG_STATE_DECODED);
-  EXPECT_EQ(decoder->rawData, rawData);
+  EXPECT_EQ(+decoder->error, PNG_ERROR_BAD_STATE);
+  EXPECT_EQ(+decoder->state, PNG_STATE_DECODED);
+  EXPECT_EQ(+decoder->rawData, rawData);
 }
 
 TEST(PngDecode, FailedDecodeCanBeRepeatedWithTheSameResult) {
@@ -503,9 +503,9 @@ TEST(PngDecode, FailedDecodeCanBeRepeatedWithTheSameResult) {
   ASSERT_EQ(PngLoadMemory(decoder.get(), file.data(), static_cast<uint32_t>(file.size())), 1);
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_EQ(PngDecode(decoder.get()), 0);
-    EXPECT_EQ(decoder->error, PNG_ERROR_CORRUPT);
-    EXPECT_EQ(decoder->state, PNG_STATE_LOADED);
-    EXPECT_EQ(decoder->rawData, nullptr);
+    EXPECT_EQ(+decoder->error, PNG_ERROR_CORRUPT);
+    EXPECT_EQ(+decoder->state, PNG_STATE_LOADED);
+    EXPECT_EQ(+decoder->rawData, nullptr);
     EXPECT_EQ(PlatformHeapLiveBlocks(), live + 1);  // the file only
   }
 }
@@ -545,9 +545,9 @@ TEST(PngDecode, RawSizeBeyond32BitsIsRefusedBeforeAllocating) {
     EXPECT_NE(probe, nullptr) << "the decode made a heap request";
     PlatformHeapFree(probe);
     EXPECT_EQ(ok, 0);
-    EXPECT_EQ(decoder->error, PNG_ERROR_OUT_OF_MEMORY);
-    EXPECT_EQ(decoder->state, PNG_STATE_LOADED);
-    EXPECT_EQ(decoder->rawData, nullptr);
+    EXPECT_EQ(+decoder->error, PNG_ERROR_OUT_OF_MEMORY);
+    EXPECT_EQ(+decoder->state, PNG_STATE_LOADED);
+    EXPECT_EQ(+decoder->rawData, nullptr);
   }
 }
 

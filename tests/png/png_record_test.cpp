@@ -89,14 +89,14 @@ TEST(PngRecord, LoadThenReleaseFreesTheFileBufferOnly) {
   PngDecoder decoder;
   PngInit(&decoder);
   ASSERT_EQ(PngLoadMemory(&decoder, file.data(), static_cast<uint32_t>(file.size())), 1);
-  EXPECT_EQ(decoder.state, PNG_STATE_LOADED);
-  EXPECT_EQ(decoder.fileLoaded, 1u);
-  EXPECT_EQ(decoder.fileSize, file.size());
-  EXPECT_EQ(decoder.error, 0u);
-  EXPECT_EQ(decoder.rawData, nullptr);
+  EXPECT_EQ(+decoder.state, PNG_STATE_LOADED);
+  EXPECT_EQ(+decoder.fileLoaded, 1u);
+  EXPECT_EQ(+decoder.fileSize, file.size());
+  EXPECT_EQ(+decoder.error, 0u);
+  EXPECT_EQ(+decoder.rawData, nullptr);
   EXPECT_EQ(PlatformHeapLiveBlocks(), live + 1);
   // The record keeps a copy: the caller's bytes may go away.
-  EXPECT_NE(decoder.fileData, file.data());
+  EXPECT_NE(+decoder.fileData, file.data());
   EXPECT_EQ(PngRelease(&decoder), 1);
   EXPECT_EQ(PlatformHeapLiveBlocks(), live);
   EXPECT_TRUE(AllZero(decoder));
@@ -112,17 +112,17 @@ TEST(PngRecord, SecondLoadIsRefusedAndTheFirstStaysUsable) {
   const uint8_t* fileData = decoder->fileData;
 
   EXPECT_EQ(PngLoadMemory(decoder.get(), other.data(), static_cast<uint32_t>(other.size())), 0);
-  EXPECT_EQ(decoder->error, PNG_ERROR_ALREADY_LOADED);
+  EXPECT_EQ(+decoder->error, PNG_ERROR_ALREADY_LOADED);
   EXPECT_EQ(PngLoadFile(decoder.get(), onDisk.path()), 0);
-  EXPECT_EQ(decoder->error, PNG_ERROR_ALREADY_LOADED);
-  EXPECT_EQ(decoder->fileData, fileData);
-  EXPECT_EQ(decoder->width, 2u);
-  EXPECT_EQ(decoder->state, PNG_STATE_LOADED);
+  EXPECT_EQ(+decoder->error, PNG_ERROR_ALREADY_LOADED);
+  EXPECT_EQ(+decoder->fileData, fileData);
+  EXPECT_EQ(+decoder->width, 2u);
+  EXPECT_EQ(+decoder->state, PNG_STATE_LOADED);
 
   ASSERT_EQ(PngDecode(decoder.get()), 1);
   EXPECT_EQ(PngLoadMemory(decoder.get(), other.data(), static_cast<uint32_t>(other.size())), 0);
-  EXPECT_EQ(decoder->error, PNG_ERROR_ALREADY_LOADED);
-  EXPECT_EQ(decoder->state, PNG_STATE_DECODED);
+  EXPECT_EQ(+decoder->error, PNG_ERROR_ALREADY_LOADED);
+  EXPECT_EQ(+decoder->state, PNG_STATE_DECODED);
 }
 
 TEST(PngRecord, LoadFileReadsTheWholeFile) {
@@ -130,10 +130,10 @@ TEST(PngRecord, LoadFileReadsTheWholeFile) {
   TempFile onDisk(file);
   PngDecoderGuard decoder;
   ASSERT_EQ(PngLoadFile(decoder.get(), onDisk.path()), 1);
-  EXPECT_EQ(decoder->fileSize, file.size());
+  EXPECT_EQ(+decoder->fileSize, file.size());
   EXPECT_EQ(Bytes(decoder->fileData, decoder->fileData + decoder->fileSize), file);
-  EXPECT_EQ(decoder->width, 2u);
-  EXPECT_EQ(decoder->height, 1u);
+  EXPECT_EQ(+decoder->width, 2u);
+  EXPECT_EQ(+decoder->height, 1u);
 }
 
 TEST(PngRecord, MissingFileAndFolderFailWithFileIo) {
@@ -141,9 +141,9 @@ TEST(PngRecord, MissingFileAndFolderFailWithFileIo) {
   for (const char* path : {"/nonexistent/quorvel/none.png", "/tmp"}) {
     PngDecoderGuard decoder;
     EXPECT_EQ(PngLoadFile(decoder.get(), path), 0) << path;
-    EXPECT_EQ(decoder->error, PNG_ERROR_FILE_IO) << path;
-    EXPECT_EQ(decoder->state, PNG_STATE_EMPTY);
-    EXPECT_EQ(decoder->fileLoaded, 0u);
+    EXPECT_EQ(+decoder->error, PNG_ERROR_FILE_IO) << path;
+    EXPECT_EQ(+decoder->state, PNG_STATE_EMPTY);
+    EXPECT_EQ(+decoder->fileLoaded, 0u);
     EXPECT_EQ(PlatformHeapLiveBlocks(), live);
   }
 }
@@ -155,9 +155,9 @@ TEST(PngRecord, EmptyFileIsCorruptAndTheRecordCanLoadAgain) {
   PngDecoder decoder;
   PngInit(&decoder);
   EXPECT_EQ(PngLoadFile(&decoder, empty.path()), 0);
-  EXPECT_EQ(decoder.error, PNG_ERROR_CORRUPT);
-  EXPECT_EQ(decoder.state, PNG_STATE_EMPTY);
-  EXPECT_EQ(decoder.fileLoaded, 0u);
+  EXPECT_EQ(+decoder.error, PNG_ERROR_CORRUPT);
+  EXPECT_EQ(+decoder.state, PNG_STATE_EMPTY);
+  EXPECT_EQ(+decoder.fileLoaded, 0u);
   EXPECT_EQ(PlatformHeapLiveBlocks(), live);
 
   EXPECT_EQ(PngRelease(&decoder), 1);
@@ -175,9 +175,9 @@ TEST(PngRecord, RejectedFileIsFreedAndKeepsTheFieldsTheWalkSet) {
   PngDecoder decoder;
   PngInit(&decoder);
   EXPECT_EQ(PngLoadMemory(&decoder, file.data(), static_cast<uint32_t>(file.size())), 0);
-  EXPECT_EQ(decoder.error, PNG_ERROR_CORRUPT);
-  EXPECT_EQ(decoder.width, 1u);
-  EXPECT_EQ(decoder.fileLoaded, 0u);
+  EXPECT_EQ(+decoder.error, PNG_ERROR_CORRUPT);
+  EXPECT_EQ(+decoder.width, 1u);
+  EXPECT_EQ(+decoder.fileLoaded, 0u);
   EXPECT_EQ(PlatformHeapLiveBlocks(), live);
   EXPECT_EQ(PngRelease(&decoder), 1);
   EXPECT_EQ(PlatformHeapLiveBlocks(), live);
@@ -194,8 +194,8 @@ TEST(PngRecord, ShortReadFailsWithFileIo) {
   long live = PlatformHeapLiveBlocks();
   PngDecoderGuard decoder;
   EXPECT_EQ(PngLoadFile(decoder.get(), path), 0);
-  EXPECT_EQ(decoder->error, PNG_ERROR_FILE_IO);
-  EXPECT_EQ(decoder->state, PNG_STATE_EMPTY);
+  EXPECT_EQ(+decoder->error, PNG_ERROR_FILE_IO);
+  EXPECT_EQ(+decoder->state, PNG_STATE_EMPTY);
   EXPECT_EQ(PlatformHeapLiveBlocks(), live);
 }
 
@@ -219,12 +219,12 @@ TEST(PngRecord, EachHeapRequestFailsCleanly) {
       PlatformHeapFailAfter(-1);
       SCOPED_TRACE(testing::Message() << (fromDisk ? "file" : "memory") << ", fail after " << n);
       if (!loaded) {
-        EXPECT_EQ(decoder.error, PNG_ERROR_OUT_OF_MEMORY);
-        EXPECT_EQ(decoder.state, PNG_STATE_EMPTY);
+        EXPECT_EQ(+decoder.error, PNG_ERROR_OUT_OF_MEMORY);
+        EXPECT_EQ(+decoder.state, PNG_STATE_EMPTY);
       } else if (!decoded) {
-        EXPECT_EQ(decoder.error, PNG_ERROR_OUT_OF_MEMORY);
-        EXPECT_EQ(decoder.state, PNG_STATE_LOADED);
-        EXPECT_EQ(decoder.rawData, nullptr);
+        EXPECT_EQ(+decoder.error, PNG_ERROR_OUT_OF_MEMORY);
+        EXPECT_EQ(+decoder.state, PNG_STATE_LOADED);
+        EXPECT_EQ(+decoder.rawData, nullptr);
         // The record is still good: a later attempt with memory succeeds.
         EXPECT_EQ(PngDecode(&decoder), 1);
       } else {
