@@ -92,8 +92,14 @@ PlatformFile PlatformCreateTempFileBeside(const char* targetPath, char* tempPath
     return PLATFORM_INVALID_FILE;
   }
   // mkstemp creates the file 0600; give it the mode a plain create would.
-  mode_t mask = umask(0);
-  umask(mask);
+  // umask can only be read by setting it, which is not safe while other
+  // threads create files (two readers at once can leave the mask at 0), so
+  // it is read once, the first caller blocking the others.
+  static const mode_t mask = [] {
+    const mode_t current = umask(0);
+    umask(current);
+    return current;
+  }();
   fchmod(fd, 0666 & ~mask);
   return fd;
 }
