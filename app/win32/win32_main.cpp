@@ -1,0 +1,17 @@
+#include <windows.h>
+
+#include "app/about_block.h"
+#include "app/about_text.h"
+#include "app/dialog_ids.h"
+#include "app/win32/win32_program.h"
+
+Win32Program program;
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  program.instance = instance;
+  // Before any window exists: the About box only copies the text.
+  UnpackAboutText(ABOUT_BLOCK, ABOUT_BLOCK_SIZE);
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+  // The dialog's own result does not matter: closing it is the one way out.
+  return 0;
+}
