@@ -13,6 +13,7 @@ import argparse
 import csv
 import glob
 import json
+import math
 import os
 import subprocess
 import sys
@@ -147,41 +148,68 @@ def memory_table(rows, out):
                    f" = {int(r['sum_bytes']):,} bytes.")
 
 
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
 def gbench_tables(paths, out):
+    """Google Benchmark medians; image rows as GB/s against a memcpy of as many bytes."""
     if not paths:
         out.append("Not run (no Google Benchmark programs built in bench/).")
         return
+    rows = []
     for path in sorted(paths):
+        program = os.path.splitext(os.path.basename(path))[0]
         with open(path) as f:
             try:
                 data = json.load(f)
             except json.JSONDecodeError:
-                out.append(f"{os.path.basename(path)}: no results.")
+                out.append(f"`{program}`: no results.")
                 continue
-        medians = [b for b in data.get("benchmarks", [])
-                   if b.get("aggregate_name", "median") == "median"]
-        if not medians:
-            continue
-        out.append(f"`{os.path.splitext(os.path.basename(path))[0]}`:")
-        out.append("")
-        out.append("| benchmark | median time | throughput | counters |")
-        out.append("|---|---:|---:|---|")
-        skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads",
-                "iterations", "real_time", "cpu_time", "time_unit", "family_index",
-                "per_family_instance_index", "aggregate_name", "aggregate_unit",
-                "bytes_per_second", "items_per_second", "label"}
-        for b in medians:
-            name = b.get("run_name", b["name"])
-            t = f"{b['real_time']:.3g} {b.get('time_unit', 'ns')}"
-            parts = []
-            if "bytes_per_second" in b:
-                parts.append(f"{b['bytes_per_second'] / 1e9:.2f} GB/s")
-            if "items_per_second" in b:
-                parts.append(f"{b['items_per_second'] / 1e6:.1f} M items/s")
-            counters = ", ".join(f"{k} {v:.4g}" if isinstance(v, float) else f"{k} {v}"
-                                 for k, v in b.items() if k not in skip)
-            out.append(f"| {name} | {t} | {' '.join(parts)} | {counters} |")
-        out.append("")
+        for b in data.get("benchmarks", []):
+            if b.get("aggregate_name", "median") == "median" and not b.get("error_occurred"):
+                rows.append((program, b))
+    # memcpy GB/s by image side, from memory_bench.
+    ceiling = {}
+    for program, b in rows:
+        name = b.get("run_name", b["name"])
+        if name.startswith("BM_Memcpy/") and "bytes_per_second" in b:
+            ceiling[int(name.split("/")[1])] = b["bytes_per_second"]
+
+    out.append("Medians of the Google Benchmark programs in bench/. MP/s is megapixels per second "
+               "(of the target, and of the source for the resamplers); GB/s counts the 4-byte "
+               "pixels of the image (of the larger of source and target for the resamplers), and "
+               "the last column compares it with a plain memcpy of as many bytes "
+               "(`memory_bench`).")
+    out.append("")
+    out.append("| program | benchmark | label | median | MP/s | GB/s | vs memcpy |")
+    out.append("|---|---|---|---:|---:|---:|---:|")
+    for program, b in rows:
+        name = b.get("run_name", b["name"])
+        seconds = b["real_time"] * UNIT_SECONDS.get(b.get("time_unit", "ns"), 1e-9)
+        # The larger of the two images sets the bytes a resampler moves.
+        rate = max(b.get("source MP/s", 0), b.get("target MP/s", 0)) or b.get("MP/s")
+        mp = []
+        if "target MP/s" in b:
+            mp.append(f"{b['target MP/s']:,.1f} target")
+        if "source MP/s" in b:
+            mp.append(f"{b['source MP/s']:,.1f} source")
+        if not mp and "MP/s" in b:
+            mp.append(f"{b['MP/s']:,.1f}")
+        gbps = vs = ""
+        if "bytes_per_second" in b:
+            gbps = f"{b['bytes_per_second'] / 1e9:.2f}"
+        elif rate:
+            # The counters are megapixels per second.
+            pixels = rate * 1e6 * seconds
+            bytes_per_s = rate * 4e6
+            gbps = f"{bytes_per_s / 1e9:.2f}"
+            if ceiling and pixels > 0:
+                side = math.sqrt(pixels)
+                nearest = min(ceiling, key=lambda k: abs(math.log(k / side)))
+                vs = f"{bytes_per_s / ceiling[nearest]:.2f}x"
+        out.append(f"| {program} | {name} | {b.get('label', '')} | {seconds * 1e3:.3g} ms | "
+                   f"{', '.join(mp)} | {gbps} | {vs} |")
+    out.append("")
 
 
 def draw_chart(groups, chart, path):
@@ -196,8 +224,10 @@ def draw_chart(groups, chart, path):
                 values.append(f"{v:.3f}" if v else "NaN")
             f.write(f'"{label}" ' + " ".join(values) + "\n")
     columns = len(names)
+    present = [v for _, ratios in chart for v in ratios if v]
+    low = 2 ** math.floor(math.log2(min(present) / 1.2)) if present else 0.25
     script = f"""
-set terminal pngcairo size 1400,640 font "DejaVu Sans,11"
+set terminal pngcairo size 1400,640 font "DejaVu Sans,11" noenhanced
 set output "{path}"
 set title "Throughput against libpng's decode, same group (1.0 = libpng; higher is faster)"
 set style data histograms
@@ -206,7 +236,7 @@ set style fill solid 0.85 border -1
 set boxwidth 0.9
 set ylabel "ratio to libpng (MB/s of decoded RGBA)"
 set logscale y 2
-set yrange [0.1:*]
+set yrange [{low}:*]
 set grid ytics
 set key outside right top
 set xtics nomirror
