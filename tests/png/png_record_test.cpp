@@ -2,12 +2,12 @@
 // the release that frees what it owns on every path.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/platform_heap.h"
@@ -40,23 +40,25 @@ bool AllZero(const PngDecoder& decoder) {
 class TempFile {
  public:
   explicit TempFile(const Bytes& contents) {
-    char pattern[] = "/tmp/quorvel_png_record_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    path_ = folder_ + "/image.png";
-    FILE* f = std::fopen(path_.c_str(), "wb");
-    if (f) {
-      if (!contents.empty()) std::fwrite(contents.data(), 1, contents.size(), f);
-      std::fclose(f);
-    }
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              (std::string("quorvel_png_record_") + test->name() + "_" +
+               std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(folder_);
+    path_ = (folder_ / "image.png").string();
+    std::ofstream out(path_, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(contents.data()),
+              static_cast<std::streamsize>(contents.size()));
   }
   ~TempFile() {
-    unlink(path_.c_str());
-    rmdir(folder_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
   const char* path() const { return path_.c_str(); }
+  std::string folder() const { return folder_.string(); }
 
  private:
-  std::string folder_;
+  std::filesystem::path folder_;
   std::string path_;
 };
 
@@ -138,7 +140,10 @@ TEST(PngRecord, LoadFileReadsTheWholeFile) {
 
 TEST(PngRecord, MissingFileAndFolderFailWithFileIo) {
   long live = PlatformHeapLiveBlocks();
-  for (const char* path : {"/nonexistent/quorvel/none.png", "/tmp"}) {
+  TempFile file(Bytes{});
+  const std::string missing = file.folder() + "/none.png";
+  const std::string folder = file.folder();
+  for (const char* path : {missing.c_str(), folder.c_str()}) {
     PngDecoderGuard decoder;
     EXPECT_EQ(PngLoadFile(decoder.get(), path), 0) << path;
     EXPECT_EQ(+decoder->error, PNG_ERROR_FILE_IO) << path;

@@ -50,10 +50,11 @@ void AppendBigEndian32(Bytes& out, uint32_t value) {
 namespace {
 
 Bytes TypeAndData(std::string_view type, std::span<const uint8_t> data) {
-  Bytes body;
-  for (size_t i = 0; i < 4; ++i)
-    body.push_back(i < type.size() ? static_cast<uint8_t>(type[i]) : ' ');
-  body.insert(body.end(), data.begin(), data.end());
+  // Sized up front: GCC 12 at -O3 misreads a push_back followed by an
+  // insert into a short vector as an overflow.
+  Bytes body(4 + data.size());
+  for (size_t i = 0; i < 4; ++i) body[i] = i < type.size() ? static_cast<uint8_t>(type[i]) : ' ';
+  std::copy(data.begin(), data.end(), body.begin() + 4);
   return body;
 }
 
@@ -204,8 +205,10 @@ Bytes ZlibCompressWith(std::span<const uint8_t> raw, int level, ZlibStrategy str
 Bytes ZlibWrap(std::span<const uint8_t> deflateBody, std::span<const uint8_t> raw) {
   // CMF 0x78: CM 8, CINFO 7. FLG 0x01: FLEVEL 0, no dictionary, and
   // 0x7801 = 30721 = 31 * 991, so FCHECK holds.
-  Bytes out = {0x78, 0x01};
-  out.insert(out.end(), deflateBody.begin(), deflateBody.end());
+  Bytes out(2 + deflateBody.size());
+  out[0] = 0x78;
+  out[1] = 0x01;
+  std::copy(deflateBody.begin(), deflateBody.end(), out.begin() + 2);
   AppendBigEndian32(out, TestAdler32(raw));
   return out;
 }
