@@ -1,0 +1,216 @@
+// A whole file down the road: loaded from bytes, decoded, made a bitmap,
+// imported, resized by both filters and written as both TGA types, each
+// output checked against what went in.
+//
+// The declared image size is capped before decoding, so that the fuzzer
+// spends its time on the logic rather than on inflating gigabytes; the
+// hostile-file unit tests cover the sizes beyond the cap.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_tga_reader.h"
+#include "image/image_resize.h"
+#include "image/pixel_image.h"
+#include "platform/platform_bitmap.h"
+#include "platform/platform_heap.h"
+#include "platform/platform_message.h"
+#include "png/png_internal.h"
+#include "tga/tga_encode.h"
+#include "tga/tga_writer.h"
+
+namespace {
+
+constexpr uint64_t FUZZ_MAX_PIXELS = uint64_t{1} << 24;
+
+[[noreturn]] void Fault(const char* what) {
+  fprintf(stderr, "fuzz_png_road: %s\n", what);
+  abort();
+}
+
+void Silence(void*, PlatformWindow, const char*, const char*, PlatformMessageIcon) {}
+
+class DecoderRecord {
+ public:
+  DecoderRecord() { PngInit(&decoder_); }
+  ~DecoderRecord() { PngRelease(&decoder_); }
+  DecoderRecord(const DecoderRecord&) = delete;
+  DecoderRecord& operator=(const DecoderRecord&) = delete;
+  PngDecoder* get() { return &decoder_; }
+
+ private:
+  PngDecoder decoder_{};
+};
+
+class BitmapOwner {
+ public:
+  explicit BitmapOwner(PlatformBitmap bitmap) : bitmap_(bitmap) {}
+  ~BitmapOwner() { PlatformDeleteBitmap(bitmap_); }
+  BitmapOwner(const BitmapOwner&) = delete;
+  BitmapOwner& operator=(const BitmapOwner&) = delete;
+
+ private:
+  PlatformBitmap bitmap_;
+};
+
+class ImageOwner {
+ public:
+  ImageOwner() = default;
+  ~ImageOwner() { PixelImageRelease(&image_); }
+  ImageOwner(const ImageOwner&) = delete;
+  ImageOwner& operator=(const ImageOwner&) = delete;
+  PixelImage* get() { return &image_; }
+
+ private:
+  PixelImage image_{};
+};
+
+// The file WriteTga writes into: a memory file, emptied for every write.
+int MemoryFile() {
+  static const int fd = memfd_create("fuzz_png_road", 0);
+  if (fd < 0) Fault("no memory file");
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) Fault("memory file not emptied");
+  return fd;
+}
+
+std::vector<uint8_t> MemoryFileBytes(int fd) {
+  const off_t size = lseek(fd, 0, SEEK_END);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (pread(fd, bytes.data(), bytes.size(), 0) != size) Fault("memory file not read back");
+  return bytes;
+}
+
+void CheckHeader(const uint8_t* header, uint8_t type, const PixelImage& image) {
+  uint8_t expected[TGA_HEADER_SIZE] = {};
+  expected[2] = type;
+  expected[12] = static_cast<uint8_t>(image.width);
+  expected[13] = static_cast<uint8_t>(image.width >> 8);
+  expected[14] = static_cast<uint8_t>(image.height);
+  expected[15] = static_cast<uint8_t>(image.height >> 8);
+  expected[16] = 32;
+  if (std::memcmp(header, expected, TGA_HEADER_SIZE) != 0) Fault("TGA header differs");
+}
+
+// Both TGA types of the image, through WriteTga into a file, read back and
+// compared with the image's pixels.
+void CheckTgaOutputs(const PixelImage& image) {
+  const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+  const auto* pixelBytes = reinterpret_cast<const uint8_t*>(image.pixels);
+
+  int fd = MemoryFile();
+  if (WriteTga(0, fd, image.width, image.height, image.pixels) != TGA_OK) Fault("type 2 failed");
+  std::vector<uint8_t> file = MemoryFileBytes(fd);
+  if (file.size() != TGA_HEADER_SIZE + 4 * count) Fault("type 2 size");
+  CheckHeader(file.data(), 2, image);
+  if (std::memcmp(file.data() + TGA_HEADER_SIZE, pixelBytes, 4 * count) != 0) {
+    Fault("type 2 pixels differ");
+  }
+
+  fd = MemoryFile();
+  if (WriteTga(1, fd, image.width, image.height, image.pixels) != TGA_OK) Fault("type 10 failed");
+  file = MemoryFileBytes(fd);
+  if (file.size() < TGA_HEADER_SIZE) Fault("type 10 size");
+  CheckHeader(file.data(), 10, image);
+  std::vector<uint32_t> decoded;
+  if (!FuzzReadTgaPackets(file.data() + TGA_HEADER_SIZE, file.size() - TGA_HEADER_SIZE, image.width,
+                          image.height, &decoded) ||
+      std::memcmp(decoded.data(), image.pixels, 4 * count) != 0) {
+    Fault("type 10 does not read back to the pixels");
+  }
+}
+
+void CheckResized(const PixelImage& image, int16_t width, int16_t height) {
+  // With memory to spare a resize always reaches its target size.
+  if (image.width != width || image.height != height || !image.pixels) Fault("resize size");
+  CheckTgaOutputs(image);
+}
+
+// The road from the bitmap on. Bitmaps of other bit counts are refused by
+// the import, with its message.
+void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t targetWidth,
+                   int16_t targetHeight) {
+  ImageOwner image;
+  const int imported = ImportBitmap(image.get(), bitmap);
+  const bool rgba = decoder.colorType == 6;
+  if (!rgba) {
+    if (imported != IMPORT_ERROR_BIT_COUNT) Fault("a bitmap that is not 32-bit was imported");
+    return;
+  }
+  if (decoder.width > 32767 || decoder.height > 32767) {
+    if (imported != IMPORT_ERROR_OUT_OF_MEMORY) Fault("an oversized bitmap was imported");
+    return;
+  }
+  if (imported != IMPORT_OK) Fault("import failed");
+  if (static_cast<uint32_t>(image.get()->width) != decoder.width ||
+      static_cast<uint32_t>(image.get()->height) != decoder.height) {
+    Fault("imported size differs");
+  }
+  CheckTgaOutputs(*image.get());
+
+  ImageOwner copy;
+  if (!PixelImageAllocate(copy.get(), image.get()->width, image.get()->height)) Fault("no copy");
+  std::memcpy(copy.get()->pixels, image.get()->pixels,
+              static_cast<size_t>(image.get()->width) * image.get()->height * 4);
+  ResizeBilinear(copy.get(), targetWidth, targetHeight);
+  CheckResized(*copy.get(), targetWidth, targetHeight);
+  ResizeAreaAverage(image.get(), targetWidth, targetHeight);
+  CheckResized(*image.get(), targetWidth, targetHeight);
+}
+
+void RunRoad(const uint8_t* data, size_t size) {
+  DecoderRecord record;
+  PngDecoder* decoder = record.get();
+  if (!PngLoadMemory(decoder, data, static_cast<uint32_t>(size))) {
+    if (decoder->error == 0 || decoder->state != PNG_STATE_EMPTY || decoder->fileLoaded != 0) {
+      Fault("failed load left the record wrong");
+    }
+    return;
+  }
+  if (static_cast<uint64_t>(decoder->width) * decoder->height > FUZZ_MAX_PIXELS) return;
+
+  if (!PngDecode(decoder)) {
+    if ((decoder->error != PNG_ERROR_CORRUPT && decoder->error != PNG_ERROR_OUT_OF_MEMORY) ||
+        decoder->state != PNG_STATE_LOADED || decoder->rawData != nullptr) {
+      Fault("failed decode left the record wrong");
+    }
+    return;
+  }
+  if (decoder->state != PNG_STATE_DECODED || decoder->rawSize != PngRawSize(decoder)) {
+    Fault("decoded record has the wrong size");
+  }
+
+  PlatformBitmap bitmap = PngCreateBitmap(decoder, nullptr, PNG_FORMAT_DEFAULT, 0);
+  if (!bitmap) return;
+  BitmapOwner owner(bitmap);
+  PlatformBitmapDescription description{};
+  if (!PlatformDescribeBitmap(bitmap, &description) ||
+      static_cast<uint32_t>(description.bmWidth) != decoder->width ||
+      static_cast<uint32_t>(description.bmHeight) != decoder->height) {
+    Fault("bitmap size differs from the header");
+  }
+
+  // The target size comes from the last two bytes, small enough to keep the
+  // runs fast, so both shrinking and enlarging happen.
+  const auto targetWidth = static_cast<int16_t>(2 + data[size - 1] % 31);
+  const auto targetHeight = static_cast<int16_t>(2 + data[size - 2] % 31);
+  ConvertBitmap(bitmap, *decoder, targetWidth, targetHeight);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool silenced = (PlatformSetMessageBoxHandler(Silence, nullptr), true);
+  (void)silenced;
+  if (size < 2 || size > 0xFFFFFFFFu) return 0;
+  const long live = PlatformHeapLiveBlocks();
+  RunRoad(data, size);
+  if (PlatformHeapLiveBlocks() != live) Fault("heap blocks left behind");
+  return 0;
+}
