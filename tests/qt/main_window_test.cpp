@@ -115,6 +115,13 @@ struct SizeKeyCase {
   int32_t value;      // the setting the field feeds
 };
 
+void PrintTo(const SizeKeyCase& c, std::ostream* out) {
+  const char* key = c.key == Qt::Key_Escape  ? "Escape"
+                    : c.key == Qt::Key_Enter ? "Enter"
+                                             : "Return";
+  *out << c.field << " " << c.typed << " " << key;
+}
+
 class MainWindowSizeKeys : public WindowTest, public testing::WithParamInterface<SizeKeyCase> {};
 
 TEST_P(MainWindowSizeKeys, ReleasingTheKeyChecksTheFieldAndFocusesTheWindow) {

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <ostream>
 
 #include "app/qt/main_window.h"
 #include "app/shell_state.h"
+
+// Lets GoogleTest print Qt strings (and lists of them) as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace quorvel::test {
 
