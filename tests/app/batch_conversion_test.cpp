@@ -7,7 +7,6 @@
 #include "app/batch_conversion.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -23,8 +22,6 @@
 namespace {
 
 using namespace quorvel::test;
-namespace fs = std::filesystem;
-
 std::string Processing(int index, int count) {
   return "Processing " + std::to_string(index) + "/" + std::to_string(count);
 }
@@ -297,13 +294,12 @@ TEST_F(BatchConversion, AnOutputThatCannotBeWrittenIsReported) {
 TEST_F(BatchConversion, PathsOfFourCharactersOrFewerAreSkippedSilently) {
   WriteBytes(folder / "b.pn", RgbaPng(2, 2));
   WriteBytes(folder / "cd.pn", RgbaPng(2, 2));
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(folder.path().c_str()), 0);
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder.path());
   Select("b.pn");
   Select("cd.pn");
   Convert();
-  ASSERT_EQ(chdir(previous), 0);
+  fs::current_path(previous);
 
   EXPECT_EQ(ui.events,
             (std::vector<UiEvent>{Status(Processing(0, 2)), Status(Processing(1, 2)),
@@ -313,6 +309,9 @@ TEST_F(BatchConversion, PathsOfFourCharactersOrFewerAreSkippedSilently) {
 }
 
 TEST_F(BatchConversion, AnOutputPathTooLongForItsBufferIsReportedNotCut) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows opens no file by a path this long through the narrow calls";
+#endif
   // Nested folders take the input's path past the 3260-byte buffer, well
   // inside what the file system accepts.
   std::string dir = folder.path();
