@@ -1,6 +1,7 @@
 #include <cstddef>
 
 #include "image/image_resize.h"
+#include "image/pixel_lanes.h"
 
 // Area-average resampling: each target pixel is the average of the source
 // area under it, partial pixels at its edges weighted by the part covered.
@@ -61,30 +62,24 @@ inline AreaSpan AreaSpanOf(double from, double to, double footprint, int32_t cel
   return span;
 }
 
-// Adds one source pixel, weighted, to the four byte sums.
-inline void AreaAccumulate(double* sums, uint32_t pixel, double weight) {
-  sums[0] += static_cast<double>(pixel & 0xFFu) * weight;
-  sums[1] += static_cast<double>((pixel >> 8) & 0xFFu) * weight;
-  sums[2] += static_cast<double>((pixel >> 16) & 0xFFu) * weight;
-  sums[3] += static_cast<double>(pixel >> 24) * weight;
-}
+using pixel_lanes::PixelLanes;
+using pixel_lanes::PixelLanesAdd;
+using pixel_lanes::PixelLanesOf;
+using pixel_lanes::PixelLanesScale;
 
 // One source row of a target pixel: first cell, inner cells, last cell, in
-// column order. weight = column factor * row factor, so an inner cell of an
-// inner row adds its bytes with weight 1.
-inline void AreaAccumulateRow(double* sums, const uint32_t* row, const AreaSpan& columns,
-                              double rowFactor) {
-  AreaAccumulate(sums, row[columns.start], columns.first * rowFactor);
-  if (columns.end == columns.start) return;
+// column order, each byte times (column factor * row factor) added to its
+// sum. An inner cell of an inner row thus adds its bytes with weight 1.
+inline PixelLanes AreaAccumulateRow(PixelLanes sums, const uint32_t* row, const AreaSpan& columns,
+                                    double rowFactor) {
+  sums = PixelLanesAdd(
+      sums, PixelLanesScale(PixelLanesOf(row[columns.start]), columns.first * rowFactor));
+  if (columns.end == columns.start) return sums;
   const double inner = 1.0 * rowFactor;
-  for (int32_t j = columns.start + 1; j < columns.end; ++j) AreaAccumulate(sums, row[j], inner);
-  AreaAccumulate(sums, row[columns.end], columns.last * rowFactor);
-}
-
-inline uint32_t AreaByte(double sum, double normaliser) {
-  double value = sum * normaliser;
-  if (value > 255.0) value = 255.0;
-  return static_cast<uint32_t>(value);
+  for (int32_t j = columns.start + 1; j < columns.end; ++j)
+    sums = PixelLanesAdd(sums, PixelLanesScale(PixelLanesOf(row[j]), inner));
+  return PixelLanesAdd(sums,
+                       PixelLanesScale(PixelLanesOf(row[columns.end]), columns.last * rowFactor));
 }
 
 }  // namespace
@@ -123,16 +118,16 @@ void ResizeAreaAverage(PixelImage* image, int16_t newWidth, int16_t newHeight) {
       const uint32_t* firstRow = source + static_cast<size_t>(rows.start) * stride;
       for (int32_t c = 0; c < count; ++c) {
         const AreaSpan& span = columns[c];
-        double sums[4] = {0.0, 0.0, 0.0, 0.0};
-        AreaAccumulateRow(sums, firstRow, span, rows.first);
+        PixelLanes sums =
+            AreaAccumulateRow(pixel_lanes::PixelLanesZero(), firstRow, span, rows.first);
         if (rows.end != rows.start) {
           const uint32_t* row = firstRow + stride;
           for (int32_t i = rows.start + 1; i < rows.end; ++i, row += stride)
-            AreaAccumulateRow(sums, row, span, 1.0);
-          AreaAccumulateRow(sums, row, span, rows.last);
+            sums = AreaAccumulateRow(sums, row, span, 1.0);
+          sums = AreaAccumulateRow(sums, row, span, rows.last);
         }
-        out[c] = AreaByte(sums[0], normaliser) | AreaByte(sums[1], normaliser) << 8 |
-                 AreaByte(sums[2], normaliser) << 16 | AreaByte(sums[3], normaliser) << 24;
+        // value = sum * N, clamped to 255, truncated.
+        out[c] = pixel_lanes::PixelLanesPack(PixelLanesScale(sums, normaliser));
       }
     }
   }

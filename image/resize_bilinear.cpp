@@ -1,6 +1,7 @@
 #include <cstddef>
 
 #include "image/image_resize.h"
+#include "image/pixel_lanes.h"
 
 // Bilinear resampling in single precision: positions, fractions and weights
 // are floats; only the four weighted byte sums are formed in double. The
@@ -56,28 +57,57 @@ uint32_t SampleBilinear(const PixelImage* image, float x, float y) {
 }
 
 void ResizeBilinear(PixelImage* image, int16_t newWidth, int16_t newHeight) {
+  using namespace pixel_lanes;
   if (!image->pixels || newWidth < 2 || newHeight < 2) return;
   PixelImage resized{};
   if (!PixelImageAllocate(&resized, newWidth, newHeight)) return;
 
   const int32_t width = image->width;
   const int32_t height = image->height;
+  const size_t stride = static_cast<size_t>(width);
   const uint32_t* source = image->pixels;
   const auto sx = static_cast<float>(static_cast<double>(width) / newWidth);
   const auto sy = static_cast<float>(static_cast<double>(height) / newHeight);
+  const auto lastX = static_cast<float>(width - 1);
+  const auto lastY = static_cast<float>(height - 1);
 
   // Positions are reached by repeated float addition from a quarter step,
   // not as sx * (c + 0.25): the two differ in the last bits, and those bits
-  // decide which samples land on the transparent border.
+  // decide which samples land on the transparent border. This is SampleAt
+  // with the row's terms taken out of the column loop and the four byte sums
+  // done as lanes; SampleBilinear stays the reference it is tested against.
   uint32_t* out = resized.pixels;
   float y = 0.25f * sy;
-  for (int32_t r = 0; r < newHeight; ++r) {
-    float x = 0.25f * sx;
-    for (int32_t c = 0; c < newWidth; ++c) {
-      *out++ = SampleAt(source, width, height, x, y);
-      x = x + sx;
+  for (int32_t r = 0; r < newHeight; ++r, y = y + sy) {
+    if (y >= lastY) {
+      for (int32_t c = 0; c < newWidth; ++c) *out++ = 0;
+      continue;
     }
-    y = y + sy;
+    const auto iy = static_cast<int32_t>(y);
+    const float dy = y - static_cast<float>(iy);
+    const float ey = 1.0f - dy;
+    const uint32_t* row = source + static_cast<size_t>(iy) * stride;
+    float x = 0.25f * sx;
+    for (int32_t c = 0; c < newWidth; ++c, x = x + sx) {
+      if (x >= lastX) {
+        *out++ = 0;
+        continue;
+      }
+      const auto ix = static_cast<int32_t>(x);
+      const float dx = x - static_cast<float>(ix);
+      const float ex = 1.0f - dx;
+      const float w00 = ex * ey;
+      const float w10 = dx * ey;
+      const float w01 = ex * dy;
+      const float w11 = dx * dy;
+      const uint32_t* p = row + ix;
+      const PixelLanes sum =
+          PixelLanesAdd(PixelLanesAdd(PixelLanesAdd(PixelLanesScale(PixelLanesOf(p[0]), w00),
+                                                    PixelLanesScale(PixelLanesOf(p[1]), w10)),
+                                      PixelLanesScale(PixelLanesOf(p[stride]), w01)),
+                        PixelLanesScale(PixelLanesOf(p[stride + 1]), w11));
+      *out++ = PixelLanesPack(sum);
+    }
   }
 
   PixelImageRelease(image);

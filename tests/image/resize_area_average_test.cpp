@@ -48,6 +48,10 @@ std::vector<AreaCase> AreaCases() {
   };
 }
 
+void PrintTo(const AreaCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class AreaAverageTest : public ::testing::TestWithParam<AreaCase> {};
 
 TEST_P(AreaAverageTest, GivesTheWorkedResult) {

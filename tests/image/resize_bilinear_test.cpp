@@ -21,6 +21,10 @@ int Sixteenths(int c, int size, int newSize) {
   return (16 * c + 4) * size / newSize;
 }
 
+void PrintTo(const DyadicCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height << " -> " << c.newWidth << "x" << c.newHeight;
+}
+
 class BilinearDyadicTest : public ::testing::TestWithParam<DyadicCase> {};
 
 TEST_P(BilinearDyadicTest, MatchesTheIntegerBlendAndZeroBorder) {
@@ -101,6 +105,38 @@ TEST(ResizeBilinear, PositionsAreSumsNotProducts) {
       } else {
         EXPECT_EQ(p, 0u) << c << "," << r;
       }
+    }
+  }
+}
+
+// The resize loop takes the row's terms out of the column loop and sums in
+// lanes; SampleBilinear is the plain form. At the positions the loop reaches
+// (float sums from a quarter step) both must give the same bits.
+TEST(ResizeBilinear, AgreesWithSampleBilinearAtEveryTargetPixel) {
+  std::mt19937 random(77);
+  std::uniform_int_distribution<int> size(1, 90);
+  for (int trial = 0; trial < 60; ++trial) {
+    const auto width = static_cast<int16_t>(size(random));
+    const auto height = static_cast<int16_t>(size(random));
+    const auto newWidth = static_cast<int16_t>(size(random) + 1);
+    const auto newHeight = static_cast<int16_t>(size(random) + 1);
+    std::vector<uint32_t> pixels(width * height);
+    for (uint32_t& p : pixels) p = static_cast<uint32_t>(random());
+    ScopedImage source, image;
+    ASSERT_TRUE(FillImage(source.get(), width, height, pixels));
+    ASSERT_TRUE(FillImage(image.get(), width, height, pixels));
+    ResizeBilinear(image.get(), newWidth, newHeight);
+    ASSERT_EQ(image->width, newWidth);
+
+    const auto sx = static_cast<float>(static_cast<double>(width) / newWidth);
+    const auto sy = static_cast<float>(static_cast<double>(height) / newHeight);
+    float y = 0.25f * sy;
+    for (int r = 0; r < newHeight; ++r, y = y + sy) {
+      float x = 0.25f * sx;
+      for (int c = 0; c < newWidth; ++c, x = x + sx)
+        ASSERT_EQ(image->pixels[r * newWidth + c], SampleBilinear(source.get(), x, y))
+            << width << "x" << height << " -> " << newWidth << "x" << newHeight << " at " << c
+            << "," << r;
     }
   }
 }

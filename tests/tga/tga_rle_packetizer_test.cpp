@@ -92,6 +92,10 @@ std::vector<PacketCase> PacketCases() {
   };
 }
 
+void PrintTo(const PacketCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TgaPacketTest : public ::testing::TestWithParam<PacketCase> {};
 
 TEST_P(TgaPacketTest, ProducesTheRowBoundedPackets) {

@@ -1,0 +1,89 @@
+// Import and resampling throughput, in megapixels per second.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+
+#include "image/image_resize.h"
+#include "image/pixel_image.h"
+#include "platform/platform_bitmap.h"
+
+namespace {
+
+// A picture with smooth areas, edges and noise, so that neither filter meets
+// only one kind of content.
+void FillPicture(uint32_t* pixels, int width, int height) {
+  std::mt19937 random(1);
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c) {
+      const uint32_t noise = random() & 0x0F0F0F0Fu;
+      const uint32_t base = static_cast<uint32_t>(
+          (c * 255 / width) << 16 | (r * 255 / height) << 8 | ((c ^ r) & 0x40) | 0xFF000000u);
+      pixels[static_cast<size_t>(r) * width + c] = base ^ noise;
+    }
+}
+
+void SetRate(benchmark::State& state, double pixels, const char* name) {
+  state.counters[name] =
+      benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ImportBitmap(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  PlatformBitmapInfo info;
+  memset(&info, 0, sizeof info);
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  PlatformBitmap bitmap = PlatformCreateDibSection(nullptr, &info, &bits);
+  if (!bitmap) {
+    state.SkipWithError("no bitmap");
+    return;
+  }
+  FillPicture(static_cast<uint32_t*>(bits), size, size);
+  PixelImage image{};
+  for (auto _ : state) {
+    if (ImportBitmap(&image, bitmap) != IMPORT_OK) state.SkipWithError("import failed");
+    benchmark::DoNotOptimize(image.pixels);
+  }
+  SetRate(state, static_cast<double>(size) * size, "MP/s");
+  PixelImageRelease(&image);
+  PlatformDeleteBitmap(bitmap);
+}
+BENCHMARK(BM_ImportBitmap)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+template <void (*Resize)(PixelImage*, int16_t, int16_t)>
+void BM_Resize(benchmark::State& state) {
+  const auto source = static_cast<int16_t>(state.range(0));
+  const auto target = static_cast<int16_t>(state.range(1));
+  PixelImage original{};
+  PixelImageAllocate(&original, source, source);
+  FillPicture(original.pixels, source, source);
+  const size_t bytes = static_cast<size_t>(source) * source * 4;
+  PixelImage image{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    PixelImageAllocate(&image, source, source);
+    memcpy(image.pixels, original.pixels, bytes);
+    state.ResumeTiming();
+    Resize(&image, target, target);
+    benchmark::DoNotOptimize(image.pixels);
+  }
+  SetRate(state, static_cast<double>(target) * target, "target MP/s");
+  SetRate(state, static_cast<double>(source) * source, "source MP/s");
+  PixelImageRelease(&image);
+  PixelImageRelease(&original);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({1024, 2048})->Args({2048, 2048})->Args({4096, 2048})->Args({4096, 512});
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Resize<ResizeBilinear>)->Name("BM_ResizeBilinear")->Apply(Sizes);
+BENCHMARK(BM_Resize<ResizeAreaAverage>)->Name("BM_ResizeAreaAverage")->Apply(Sizes);
+
+}  // namespace

@@ -1,0 +1,82 @@
+// TGA writing throughput at 2048 x 2048, in megapixels per second: the type
+// 10 packets in memory, and both types through SaveTga to a file (wall-clock
+// time, the file system included).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tga/tga_encode.h"
+#include "tga/tga_writer.h"
+
+namespace {
+
+constexpr int BENCH_SIZE = 2048;
+
+// 0: noise (raw packets), 1: one colour (runs), 2: a sprite, flat
+// transparent border around a banded interior (both, cut at every row).
+std::vector<uint32_t> Picture(int kind) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(BENCH_SIZE) * BENCH_SIZE);
+  std::mt19937 random(3);
+  for (int r = 0; r < BENCH_SIZE; ++r)
+    for (int c = 0; c < BENCH_SIZE; ++c) {
+      uint32_t& p = pixels[static_cast<size_t>(r) * BENCH_SIZE + c];
+      if (kind == 0) p = static_cast<uint32_t>(random());
+      if (kind == 1) p = 0xFF336699u;
+      if (kind == 2) {
+        const bool border = c < 256 || r < 256 || c >= 1792 || r >= 1792;
+        p = border ? 0u : 0xFF000000u | static_cast<uint32_t>(c / 7) << 8 | (r & 0xF0);
+      }
+    }
+  return pixels;
+}
+
+const char* KindName(int kind) {
+  static const char* names[] = {"noise", "flat", "sprite"};
+  return names[kind];
+}
+
+void SetRate(benchmark::State& state) {
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(BENCH_SIZE) * BENCH_SIZE / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_TgaEncodeRle(benchmark::State& state) {
+  const std::vector<uint32_t> pixels = Picture(static_cast<int>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    TgaEncoded encoded{};
+    if (TgaEncodeRle(BENCH_SIZE, BENCH_SIZE, pixels.data(), &encoded) != TGA_OK)
+      state.SkipWithError("encode failed");
+    bytes = encoded.size;
+    benchmark::DoNotOptimize(encoded.data);
+    TgaEncodedRelease(&encoded);
+  }
+  state.SetLabel(std::string(KindName(static_cast<int>(state.range(0)))) + ", " +
+                 std::to_string(bytes) + " bytes");
+  SetRate(state);
+}
+BENCHMARK(BM_TgaEncodeRle)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_SaveTga(benchmark::State& state) {
+  const int rle = static_cast<int>(state.range(0));
+  std::vector<uint32_t> pixels = Picture(static_cast<int>(state.range(1)));
+  PixelImage image{BENCH_SIZE, BENCH_SIZE, pixels.data()};
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("quorvel_tga_bench_" + std::to_string(getpid()) + ".tga"))
+                               .string();
+  for (auto _ : state) {
+    if (SaveTga(&image, path.c_str(), rle) != TGA_OK) state.SkipWithError("save failed");
+  }
+  std::filesystem::remove(path);
+  state.SetLabel(std::string(rle ? "type 10, " : "type 2, ") +
+                 KindName(static_cast<int>(state.range(1))));
+  SetRate(state);
+}
+BENCHMARK(BM_SaveTga)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
