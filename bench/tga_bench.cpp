@@ -3,7 +3,6 @@
 // time, the file system included).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -66,9 +65,10 @@ void BM_SaveTga(benchmark::State& state) {
   const int rle = static_cast<int>(state.range(0));
   std::vector<uint32_t> pixels = Picture(static_cast<int>(state.range(1)));
   PixelImage image{BENCH_SIZE, BENCH_SIZE, pixels.data()};
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("quorvel_tga_bench_" + std::to_string(getpid()) + ".tga"))
-                               .string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("quorvel_tga_bench_" + std::to_string(std::random_device{}()) + ".tga"))
+          .string();
   for (auto _ : state) {
     if (SaveTga(&image, path.c_str(), rle) != TGA_OK) state.SkipWithError("save failed");
   }

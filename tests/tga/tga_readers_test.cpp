@@ -9,6 +9,7 @@
 
 #include "image/pixel_image.h"
 #include "tga/tga_writer.h"
+#include "tga_test_support.h"
 
 #if QUORVEL_HAVE_STB
 #pragma GCC diagnostic push
@@ -96,8 +97,7 @@ bool RunAndCapture(const std::string& command, std::vector<uint8_t>* output) {
 class TgaReadersTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(fs::temp_directory_path() /
-                        ("quorvel_tga_readers_" + std::to_string(getpid())));
+    dir_ = new fs::path(fs::temp_directory_path() / TgaTestUniqueName("quorvel_tga_readers"));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
     pictures_ = new std::vector<TestPicture>(Pictures());
@@ -160,7 +160,9 @@ TEST_F(TgaReadersTest, PillowReadsThePixels) {
 }
 
 TEST_F(TgaReadersTest, ImageMagickReadsThePixels) {
-  if (!ToolExists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick (convert) is not installed";
+  std::vector<uint8_t> probe;
+  if (!ToolExists("/usr/bin/convert") || !RunAndCapture("convert -version", &probe))
+    GTEST_SKIP() << "ImageMagick (convert) is not installed or cannot be started";
   for (const TestPicture& p : *pictures_) {
     for (int rle = 0; rle < 2; ++rle) {
       // ImageMagick 6 hands rows out in file order; -auto-orient applies the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -33,7 +35,8 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -42,8 +45,8 @@ class TgaSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("quorvel_tga_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           TgaTestUniqueName(std::string("quorvel_tga_") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (int i = 0; i < 12; ++i) pixels_.push_back(0x01020304u * static_cast<uint32_t>(i + 1));
@@ -158,6 +161,9 @@ TEST_F(TgaSaveTest, UncreatableTargetsReportCreateAndLeaveNothing) {
 // stays there; the child exits with the result when the target was kept and
 // no temporary remains.
 TEST_F(TgaSaveTest, FailedWriteKeepsTheTargetAndLeavesNoTemporary) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a POSIX file-size limit to make a write fail";
+#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string old = "the previous conversion";
   WriteText(Path("w.tga"), old);
@@ -169,7 +175,7 @@ TEST_F(TgaSaveTest, FailedWriteKeepsTheTargetAndLeavesNoTemporary) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    const int result = SaveTga(&image, (dir / "w.tga").c_str(), rle);
+    const int result = SaveTga(&image, (dir / "w.tga").string().c_str(), rle);
     const std::vector<uint8_t> kept = ReadAll(dir / "w.tga");
     const bool clean = std::string(kept.begin(), kept.end()) == old &&
                        Names(dir) == std::vector<std::string>{"w.tga"};
@@ -178,14 +184,14 @@ TEST_F(TgaSaveTest, FailedWriteKeepsTheTargetAndLeavesNoTemporary) {
   for (int rle = 0; rle < 2; ++rle)
     EXPECT_EXIT(child(rle), ::testing::ExitedWithCode(TGA_ERROR_WRITE), "") << "rle " << rle;
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"w.tga"});
+#endif
 }
 
 TEST(WriteTga, ChecksComeBeforeAnyByteAndWriteErrorsAreReported) {
-  const fs::path path =
-      fs::temp_directory_path() / ("quorvel_writetga_" + std::to_string(getpid()));
+  const fs::path path = fs::temp_directory_path() / TgaTestUniqueName("quorvel_writetga");
   const uint32_t pixels[4] = {1, 2, 3, 4};
   for (int rle = 0; rle < 2; ++rle) {
-    PlatformFile file = PlatformCreateFileForWrite(path.c_str());
+    PlatformFile file = PlatformCreateFileForWrite(path.string().c_str());
     ASSERT_NE(file, PLATFORM_INVALID_FILE);
     EXPECT_EQ(WriteTga(rle, file, 2, 2, nullptr), TGA_ERROR_NO_PIXELS);
     EXPECT_EQ(WriteTga(rle, file, 0, 2, pixels), TGA_ERROR_NO_PIXELS);
@@ -197,7 +203,7 @@ TEST(WriteTga, ChecksComeBeforeAnyByteAndWriteErrorsAreReported) {
     EXPECT_EQ(fs::file_size(path), rle ? 0u : 18u + 16u);
 
     // A handle open only for reading refuses every write.
-    PlatformFile readOnly = PlatformOpenFileForRead(path.c_str());
+    PlatformFile readOnly = PlatformOpenFileForRead(path.string().c_str());
     ASSERT_NE(readOnly, PLATFORM_INVALID_FILE);
     EXPECT_EQ(WriteTga(rle, readOnly, 2, 2, pixels), TGA_ERROR_WRITE);
     PlatformCloseFile(readOnly);

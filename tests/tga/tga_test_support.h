@@ -6,7 +6,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
+
+// A name part no other test process picks, for folders of one's own under the
+// temporary folder while tests run in parallel.
+inline std::string TgaTestUniqueName(const std::string& stem) {
+  std::random_device device;
+  return stem + "_" + std::to_string(device()) + "_" + std::to_string(device());
+}
 
 struct TgaDecoded {
   bool ok = false;
