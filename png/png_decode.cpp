@@ -9,7 +9,7 @@ constexpr uint64_t RAW_SIZE_MAX = 0xFFFFFFFFu;
 
 }  // namespace
 
-int PngDecode(PngDecoder* decoder) {
+int PngDecodeWith(PngDecoder* decoder, int (*inflate)(PngDecoder*)) {
   if (decoder->state != PNG_STATE_LOADED) {
     decoder->error = PNG_ERROR_BAD_STATE;
     return 0;
@@ -27,11 +27,15 @@ int PngDecode(PngDecoder* decoder) {
     decoder->error = PNG_ERROR_OUT_OF_MEMORY;
     return 0;
   }
-  if (!PngInflate(decoder)) {
+  if (!inflate(decoder)) {
     PngFree(decoder->rawData);
     decoder->rawData = nullptr;
     return 0;
   }
   decoder->state = PNG_STATE_DECODED;
   return 1;
+}
+
+int PngDecode(PngDecoder* decoder) {
+  return PngDecodeWith(decoder, PngInflateFast);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/platform_bitmap.h"
 #include "png/png_decoder.h"
+#include "png/png_pixel_format.h"
 
 // ---- Record support (png_record.cpp) -------------------------------------
 
@@ -44,8 +45,16 @@ int PngParseChunks(PngDecoder* decoder);
 // ---- Inflate (png_inflate.cpp, png_huffman.cpp) ----------------------------
 
 // Inflates the IDAT stream into rawData (rawSize bytes). 1 or 0; every
-// failure leaves PNG_ERROR_CORRUPT.
+// failure leaves PNG_ERROR_CORRUPT. PngInflate is the reference, one bit at
+// a time; PngInflateFast (png_inflate_fast.cpp) reads the same streams to
+// the same bytes and failures through lookup tables, and is what PngDecode
+// runs.
 int PngInflate(PngDecoder* decoder);
+int PngInflateFast(PngDecoder* decoder);
+
+// PngDecode with the inflate of the caller's choice, so tests can take the
+// reference path through the same allocation and state rules.
+int PngDecodeWith(PngDecoder* decoder, int (*inflate)(PngDecoder*));
 
 // ---- Geometry (png_geometry.cpp) -------------------------------------------
 
@@ -64,6 +73,43 @@ uint32_t PngRawSize(const PngDecoder* decoder);
 // type above 4, a format or layout that does not fit the decoder, or working
 // memory that cannot be had. Never touches `error` or `state`.
 int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format);
+
+// Reconstructs one row of n bytes from `raw` into `out`, with the row above
+// in `prev` (null for the first row of the image or of a pass, where up and
+// upleft are 0) and the filter distance d. Returns the reconstructed row:
+// `raw` itself for None, `out` for the others, null for a filter type above
+// 4. Every sum is mod 256. `out` has room for n + 8 bytes; `raw` and `prev`
+// are read only inside their n bytes.
+using PngUnfilterRoutine = const uint8_t* (*)(uint8_t type, const uint8_t* raw, const uint8_t* prev,
+                                              uint8_t* out, uint32_t n, uint32_t d);
+using PngScatterRoutine = void (*)(int pass, uint32_t outputBitsPerPixel, uint32_t stride,
+                                   const uint8_t* passRow, uint32_t count, uint8_t* destination);
+
+// The routines the walk over rawData calls: how a row is unfiltered, which
+// converter a format code selects (never null for one of the fifteen codes),
+// and how a converted pass row of 8 or more bits a pixel is placed.
+struct PngRowPath {
+  PngUnfilterRoutine unfilter;
+  PngRowConverter (*converter)(PngPixelFormat format);
+  PngScatterRoutine scatterBytes;
+};
+
+// PngUnfilterRows over the routines of `path`. PngUnfilterRows takes the
+// fast path (png_unfilter_fast.cpp); PngUnfilterRowsReference the reference
+// routines, byte by byte. Both give the same bitmap bytes and results.
+int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
+                        const PngRowPath* path);
+int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t format);
+const uint8_t* PngUnfilterRowReference(uint8_t type, const uint8_t* raw, const uint8_t* prev,
+                                       uint8_t* out, uint32_t n, uint32_t d);
+const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_t* prev,
+                                  uint8_t* out, uint32_t n, uint32_t d);
+// The Paeth predictor without branches: equal to the rule (left when pa <=
+// pb and pa <= pc, else up when pb <= pc, else upleft) for all 2^24 inputs.
+uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft);
+// The converter the fast path uses for a format code: the same bytes as the
+// reference converter of that code.
+PngRowConverter PngFastRowConverter(PngPixelFormat format);
 
 // Bytes of one bitmap row: ceil(width * outputBitsPerPixel / 8) rounded up
 // to a multiple of 4, the DIB rule (width * bits + 31) / 32 * 4.

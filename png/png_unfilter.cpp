@@ -6,8 +6,10 @@
 // same functions that sized rawData, and refuses a record whose rawSize says
 // otherwise, so it reads exactly rawSize bytes.
 //
-// This is the reference path: the filters run byte by byte with the filter
-// distance as their only parameter.
+// The walk takes its row routines from a PngRowPath: the reference path
+// here runs the filters byte by byte with the filter distance as their only
+// parameter; the fast path (png_unfilter_fast.cpp) has the same walk call
+// its own routines, which give the same bytes.
 
 #include <cstddef>
 
@@ -32,12 +34,10 @@ struct WorkBlock {
   WorkBlock& operator=(const WorkBlock&) = delete;
 };
 
-// Reconstructs one row of n bytes from `raw` into `out`, with the row above
-// in `prev` (null for the first row of the image or of a pass, where up and
-// upleft are 0). Returns the reconstructed row: `raw` itself for None, `out`
-// for the others, null for a filter type above 4. Every sum is mod 256.
-const uint8_t* UnfilterRow(uint8_t type, const uint8_t* raw, const uint8_t* prev, uint8_t* out,
-                           uint32_t n, uint32_t d) {
+}  // namespace
+
+const uint8_t* PngUnfilterRowReference(uint8_t type, const uint8_t* raw, const uint8_t* prev,
+                                       uint8_t* out, uint32_t n, uint32_t d) {
   uint32_t lead = d < n ? d : n;  // bytes with no left neighbour
   switch (type) {
     case FILTER_NONE:
@@ -94,7 +94,14 @@ const uint8_t* UnfilterRow(uint8_t type, const uint8_t* raw, const uint8_t* prev
   }
 }
 
-using ScatterRoutine = void (*)(int, uint32_t, uint32_t, const uint8_t*, uint32_t, uint8_t*);
+namespace {
+
+PngRowConverter ReferenceConverter(PngPixelFormat format) {
+  return PngConverterTable[format & 0xFF];
+}
+
+constexpr PngRowPath REFERENCE_ROW_PATH = {PngUnfilterRowReference, ReferenceConverter,
+                                           PngScatterBytes};
 
 }  // namespace
 
@@ -164,7 +171,12 @@ void PngScatter4Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow,
   }
 }
 
-int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
+int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t format) {
+  return PngUnfilterRowsWith(decoder, bits, format, &REFERENCE_ROW_PATH);
+}
+
+int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
+                        const PngRowPath* path) {
   if (!decoder || !bits || !decoder->rawData || decoder->interlace > 1) return 0;
   if (decoder->width == 0 || decoder->height == 0) return 0;
 
@@ -174,7 +186,7 @@ int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
   uint32_t outputBitsPerPixel = PngOutputBitsPerPixel(format);
   uint32_t pair = static_cast<uint32_t>(decoder->colorType) << 8 | decoder->bitDepth;
   if (outputBitsPerPixel == 0 || format >> 16 != pair) return 0;
-  PngRowConverter convert = PngConverterTable[format & 0xFF];
+  PngRowConverter convert = path->converter(format);
 
   // rawSize is what the inflate filled; the geometry must describe exactly
   // those bytes before any of them is read.
@@ -207,7 +219,7 @@ int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
     uint8_t* destination = out;
     for (uint32_t y = 0; y < decoder->height; ++y) {
       uint8_t type = *in++;
-      const uint8_t* cur = UnfilterRow(type, in, prev, next, rowLength, distance);
+      const uint8_t* cur = path->unfilter(type, in, prev, next, rowLength, distance);
       if (!cur) return 0;
       in += rowLength;
       convert(cur, rowLength, destination);
@@ -219,9 +231,9 @@ int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
     return 1;
   }
 
-  ScatterRoutine scatter = outputBitsPerPixel >= 8   ? PngScatterBytes
-                           : outputBitsPerPixel == 4 ? PngScatter4Bit
-                                                     : PngScatter1Bit;
+  PngScatterRoutine scatter = outputBitsPerPixel >= 8   ? path->scatterBytes
+                              : outputBitsPerPixel == 4 ? PngScatter4Bit
+                                                        : PngScatter1Bit;
   // The converted pass row is never longer than a converted image row.
   WorkBlock passBlock(static_cast<size_t>(stride) + 16);
   if (!passBlock.bytes) return 0;
@@ -241,7 +253,7 @@ int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
     uint8_t* next = rowA;
     for (uint32_t r = 0; r < passHeight; ++r) {
       uint8_t type = *in++;
-      const uint8_t* cur = UnfilterRow(type, in, prev, next, passRowLength, distance);
+      const uint8_t* cur = path->unfilter(type, in, prev, next, passRowLength, distance);
       if (!cur) return 0;
       in += passRowLength;
       uint32_t written = convert(cur, passRowLength, passBlock.bytes);

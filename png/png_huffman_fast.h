@@ -1,0 +1,95 @@
+#pragma once
+
+// Lookup tables over the canonical Huffman tables of png_huffman.h: one
+// entry for every pattern of the next `tableBits` bits of the stream, as
+// they lie in the bit buffer (the first bit read lowest). Each entry says
+// what the per-length bounds make of those bits: the symbol and how many
+// bits its code takes, or, for codes longer than the table, where the
+// bounds search goes on, or that no code matches.
+//
+// The table is derived from the bounds table itself, so every pattern
+// resolves to exactly the (symbol, length) that PngDecodeSymbol finds,
+// over-subscribed, incomplete and empty code sets included: a pattern is
+// resolved at length L exactly when its first L bits, read as a number most
+// significant bit first, are below limit[L] and no shorter prefix was. For
+// the first code F of length L, every prefix below F is below the limit of
+// a shorter length (F = 2 * limit[L - 1] whenever length L - 1 has codes,
+// F = 2 * F[L - 1] otherwise, down to F = 0), so the codes of length L that
+// the bounds can reach are those from F to min(limit, 2^L) - 1, and those
+// prefixes are disjoint from the ones of every other length.
+//
+// An entry, 32 bits:
+//   bits  0..4   bits taken by this entry's code (the table's width for
+//                PNG_FAST_KIND_LONG)
+//   bits  5..7   kind
+//   bits  8..11  extra bits that follow the code (matches)
+//   bits 16..31  value: the symbol, a literal, a base length or distance,
+//                or for PNG_FAST_KIND_LONG the code read so far
+
+#include <cstdint>
+
+#include "png/png_huffman.h"
+
+inline constexpr uint32_t PNG_FAST_KIND_SYMBOL = 0;   // value: the symbol (or literal byte)
+inline constexpr uint32_t PNG_FAST_KIND_MATCH = 1;    // value: base length or distance
+inline constexpr uint32_t PNG_FAST_KIND_END = 2;      // end of block
+inline constexpr uint32_t PNG_FAST_KIND_LONG = 3;     // the code is longer than the table
+inline constexpr uint32_t PNG_FAST_KIND_INVALID = 4;  // no code, or a symbol without meaning
+
+inline constexpr uint32_t PngFastEntryBits(uint32_t e) {
+  return e & 0x1Fu;
+}
+inline constexpr uint32_t PngFastEntryKind(uint32_t e) {
+  return (e >> 5) & 0x7u;
+}
+inline constexpr uint32_t PngFastEntryExtra(uint32_t e) {
+  return (e >> 8) & 0xFu;
+}
+inline constexpr uint32_t PngFastEntryValue(uint32_t e) {
+  return e >> 16;
+}
+inline constexpr uint32_t PngFastEntry(uint32_t bits, uint32_t kind, uint32_t extra,
+                                       uint32_t value) {
+  return bits | kind << 5 | extra << 8 | value << 16;
+}
+
+// What a symbol means to its reader.
+enum class PngFastMeaning {
+  Plain,     // the symbol itself (code-length codes, tests)
+  LitLen,    // literal, end of block, match length with extra bits, or 286/287
+  Distance,  // base distance with extra bits, or 30/31
+};
+
+// The entry of `symbol` with a code of `bits` bits, as `meaning` reads it.
+uint32_t PngFastDecorate(uint32_t symbol, uint32_t bits, PngFastMeaning meaning);
+
+// Table widths of the inflate.
+inline constexpr uint32_t PNG_FAST_LITLEN_BITS = 11;
+inline constexpr uint32_t PNG_FAST_DISTANCE_BITS = 10;
+inline constexpr uint32_t PNG_FAST_CODE_LENGTH_BITS = 7;
+
+struct PngFastTable {
+  const uint16_t* bounds;  // the PngBuildHuffmanTable table it was made from
+  uint32_t maxBits;        // of `bounds`
+  uint32_t tableBits;      // min(width asked for, maxBits); entries has 2^tableBits
+  PngFastMeaning meaning;
+  uint32_t* entries;
+};
+
+// Fills table->entries from table->bounds, which PngBuildHuffmanTable built
+// from `counts` (the same counts, counts[0] taken as 0). `width` is at most
+// PNG_HUFFMAN_MAX_BITS; entries must hold 2^min(width, maxBits) entries.
+void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t symbolCount,
+                       uint32_t width);
+
+// Goes on with the bounds search of a PNG_FAST_KIND_LONG entry: `bits` are
+// the buffered bits from the start of the code, at least maxBits of them.
+// Returns the decorated entry with its full code length, or an invalid one.
+uint32_t PngFastResolveLong(const PngFastTable* table, uint32_t entry, uint64_t bits);
+
+// The entry for the code at the bottom of `bits` (at least maxBits of them).
+inline uint32_t PngFastLookup(const PngFastTable* table, uint64_t bits) {
+  uint32_t e = table->entries[bits & ((uint64_t{1} << table->tableBits) - 1)];
+  if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) e = PngFastResolveLong(table, e, bits);
+  return e;
+}

@@ -1,0 +1,388 @@
+// The inflate of PngDecode: the same zlib and DEFLATE reading as
+// png_inflate.cpp, to the same bytes and the same failures, with codes
+// resolved through lookup tables, a 64-bit bit buffer and matches copied
+// several bytes at a time.
+//
+// The byte stream is PngIdatStream itself: while the current chunk holds 8
+// or more bytes, they are taken 8 at a time straight from fileData; every
+// other byte, and the step into the next chunk, goes through
+// PngNextIdatByte, which also yields the zeros past the end.
+
+#include <cstring>
+
+#include "png/png_deflate_tables.h"
+#include "png/png_huffman.h"
+#include "png/png_huffman_fast.h"
+#include "png/png_idat_stream.h"
+#include "png/png_internal.h"
+
+namespace {
+
+constexpr uint8_t CODE_LENGTH_ORDER[PNG_HUFFMAN_CODE_LENGTH_SYMBOLS] = {
+    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+constexpr uint32_t BTYPE_STORED = 0;
+constexpr uint32_t BTYPE_FIXED = 1;
+constexpr uint32_t BTYPE_DYNAMIC = 2;
+
+constexpr uint32_t ZLIB_CM_DEFLATE = 8;
+constexpr uint32_t ZLIB_CINFO_MAX = 7;
+constexpr uint32_t ZLIB_FDICT = 0x20;
+
+constexpr uint32_t FIXED_LITLEN_SYMBOLS = 288;
+constexpr uint32_t FIXED_DISTANCE_SYMBOLS = 32;
+constexpr uint32_t FIXED_DISTANCE_BITS = 5;
+
+constexpr uint32_t LITLEN_UNITS =
+    PngHuffmanTableUnits(PNG_HUFFMAN_MAX_BITS, PNG_HUFFMAN_MAX_LITLEN_SYMBOLS);
+constexpr uint32_t DISTANCE_UNITS =
+    PngHuffmanTableUnits(PNG_HUFFMAN_MAX_BITS, PNG_HUFFMAN_MAX_DISTANCE_SYMBOLS);
+constexpr uint32_t CODE_LENGTH_UNITS =
+    PngHuffmanTableUnits(PNG_HUFFMAN_CODE_LENGTH_MAX_BITS, PNG_HUFFMAN_CODE_LENGTH_SYMBOLS);
+
+// After a refill the buffer holds at least 56 bits, enough for the widest
+// step of the decoder without another refill: a 15-bit length code, 5 extra
+// bits, a 15-bit distance code and 13 extra bits make 48.
+constexpr uint32_t REFILLED_BITS = 56;
+
+// A match is copied in blocks only when this much room is left behind it:
+// the blocks overshoot the match by less than 16 bytes, into bytes of
+// rawData that later output or the final zero fill overwrites.
+constexpr size_t COPY_SLACK = 16;
+
+struct FastBits {
+  PngIdatStream stream;
+  uint64_t buffer;  // unread bits, the next bit lowest; bits above `count` are 0
+  uint32_t count;   // 0..63
+};
+
+inline uint64_t Load64(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
+#else
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+#endif
+}
+
+// Brings the buffer to 56 bits or more. Whole bytes only, so `count` mod 8
+// stays the unread bits of the byte being read, as in the reference reader.
+inline void Refill(FastBits* b) {
+  if (b->count >= REFILLED_BITS) return;
+  PngIdatStream* s = &b->stream;
+  if (s->remaining >= 8) {
+    const uint32_t take = (63 - b->count) >> 3;  // 1..7 whole bytes fit
+    const uint64_t word = Load64(s->position) & ((uint64_t{1} << (8 * take)) - 1);
+    b->buffer |= word << b->count;
+    b->count += 8 * take;
+    s->position += take;
+    s->remaining -= take;
+    return;
+  }
+  while (b->count < REFILLED_BITS) {
+    b->buffer |= uint64_t{PngNextIdatByte(s)} << b->count;
+    b->count += 8;
+  }
+}
+
+inline uint32_t Take(FastBits* b, uint32_t n) {
+  const uint32_t v = static_cast<uint32_t>(b->buffer & ((uint64_t{1} << n) - 1));
+  b->buffer >>= n;
+  b->count -= n;
+  return v;
+}
+
+inline void Drop(FastBits* b, uint32_t n) {
+  b->buffer >>= n;
+  b->count -= n;
+}
+
+struct Output {
+  uint8_t* start;
+  uint8_t* position;
+  uint8_t* end;
+};
+
+struct Tables {
+  uint8_t lengths[PNG_HUFFMAN_MAX_LITLEN_SYMBOLS + PNG_HUFFMAN_MAX_DISTANCE_SYMBOLS];
+  uint16_t counts[PNG_HUFFMAN_MAX_BITS + 1];
+  uint16_t litLenBounds[LITLEN_UNITS];
+  uint16_t distanceBounds[DISTANCE_UNITS];
+  uint16_t codeLengthBounds[CODE_LENGTH_UNITS];
+  uint32_t litLenEntries[1u << PNG_FAST_LITLEN_BITS];
+  uint32_t distanceEntries[1u << PNG_FAST_DISTANCE_BITS];
+  uint32_t codeLengthEntries[1u << PNG_FAST_CODE_LENGTH_BITS];
+  PngFastTable litLen;
+  PngFastTable distance;
+  PngFastTable codeLength;
+  bool fixedReady;  // litLen and distance hold the fixed codes
+};
+
+void CountLengths(Tables* t, const uint8_t* lengths, uint32_t symbolCount, uint32_t maxBits) {
+  for (uint32_t i = 0; i <= maxBits; ++i) t->counts[i] = 0;
+  for (uint32_t i = 0; i < symbolCount; ++i) ++t->counts[lengths[i]];
+  t->counts[0] = 0;
+}
+
+// Bounds and lookup table for one code, from its lengths.
+void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entries,
+               const uint8_t* lengths, uint32_t symbolCount, uint32_t maxBits, uint32_t width,
+               PngFastMeaning meaning) {
+  CountLengths(t, lengths, symbolCount, maxBits);
+  PngBuildHuffmanTable(bounds, lengths, t->counts, symbolCount, maxBits);
+  table->bounds = bounds;
+  table->maxBits = maxBits;
+  table->meaning = meaning;
+  table->entries = entries;
+  PngBuildFastTable(table, t->counts, symbolCount, width);
+}
+
+void BuildFixed(Tables* t) {
+  // 0-143: 8 bits, 144-255: 9 bits, 256-279: 7 bits, 280-287: 8 bits; the
+  // distances are plain 5-bit numbers, a complete code of 32 symbols.
+  uint8_t* l = t->lengths;
+  for (uint32_t s = 0; s < 144; ++s) l[s] = 8;
+  for (uint32_t s = 144; s < 256; ++s) l[s] = 9;
+  for (uint32_t s = 256; s < 280; ++s) l[s] = 7;
+  for (uint32_t s = 280; s < FIXED_LITLEN_SYMBOLS; ++s) l[s] = 8;
+  BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, FIXED_LITLEN_SYMBOLS,
+            PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
+  uint8_t* d = t->lengths + FIXED_LITLEN_SYMBOLS;
+  for (uint32_t s = 0; s < FIXED_DISTANCE_SYMBOLS; ++s) d[s] = FIXED_DISTANCE_BITS;
+  BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, d, FIXED_DISTANCE_SYMBOLS,
+            FIXED_DISTANCE_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
+  t->fixedReady = true;
+}
+
+bool ReadDynamic(FastBits* b, Tables* t) {
+  Refill(b);
+  const uint32_t litLenCount = Take(b, 5) + 257;
+  const uint32_t distanceCount = Take(b, 5) + 1;
+  const uint32_t codeLengthCount = Take(b, 4) + 4;
+
+  for (uint32_t i = 0; i < PNG_HUFFMAN_CODE_LENGTH_SYMBOLS; ++i) t->lengths[i] = 0;
+  for (uint32_t i = 0; i < codeLengthCount; ++i) {
+    Refill(b);
+    t->lengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(Take(b, 3));
+  }
+  BuildCode(t, &t->codeLength, t->codeLengthBounds, t->codeLengthEntries, t->lengths,
+            PNG_HUFFMAN_CODE_LENGTH_SYMBOLS, PNG_HUFFMAN_CODE_LENGTH_MAX_BITS,
+            PNG_FAST_CODE_LENGTH_BITS, PngFastMeaning::Plain);
+
+  const uint32_t total = litLenCount + distanceCount;
+  uint32_t position = 0;
+  while (position < total) {
+    Refill(b);
+    const uint32_t e = PngFastLookup(&t->codeLength, b->buffer);
+    if (PngFastEntryKind(e) == PNG_FAST_KIND_INVALID) return false;
+    Drop(b, PngFastEntryBits(e));
+    const uint32_t symbol = PngFastEntryValue(e);
+    uint8_t value = 0;
+    uint32_t repeat = 1;
+    if (symbol < 16) {
+      value = static_cast<uint8_t>(symbol);
+    } else if (symbol == 16) {
+      value = position == 0 ? 0 : t->lengths[position - 1];
+      repeat = 3 + Take(b, 2);
+    } else if (symbol == 17) {
+      repeat = 3 + Take(b, 3);
+    } else {
+      repeat = 11 + Take(b, 7);
+    }
+    if (repeat > total - position) repeat = total - position;
+    memset(t->lengths + position, value, repeat);
+    position += repeat;
+  }
+
+  BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, t->lengths, litLenCount,
+            PNG_HUFFMAN_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
+  BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, t->lengths + litLenCount,
+            distanceCount, PNG_HUFFMAN_MAX_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
+  t->fixedReady = false;
+  return true;
+}
+
+bool CopyStored(FastBits* b, Output* out) {
+  // Unread bits of a partly read byte go; LEN and NLEN follow.
+  Drop(b, b->count & 7u);
+  Refill(b);
+  const uint32_t length = Take(b, 16);
+  const uint32_t inverse = Take(b, 16);
+  if ((length ^ 0xFFFFu) != inverse) return false;
+  if (length > static_cast<size_t>(out->end - out->position)) return false;
+
+  // The whole bytes still in the buffer come first, then the chunks' bytes
+  // as they lie, then the stream's zeros once it is exhausted.
+  uint8_t* to = out->position;
+  uint32_t left = length;
+  while (left > 0 && b->count >= 8) {
+    *to++ = static_cast<uint8_t>(b->buffer);
+    Drop(b, 8);
+    --left;
+  }
+  PngIdatStream* s = &b->stream;
+  while (left > 0) {
+    if (s->remaining > 0) {
+      const uint32_t n = left < s->remaining ? left : s->remaining;
+      memcpy(to, s->position, n);
+      to += n;
+      s->position += n;
+      s->remaining -= n;
+      left -= n;
+    } else if (s->position) {
+      // Steps into the next chunk, or finds the end of the stream.
+      *to++ = PngNextIdatByte(s);
+      --left;
+    } else {
+      memset(to, 0, left);
+      to += left;
+      left = 0;
+    }
+  }
+  out->position = to;
+  return true;
+}
+
+// Copies a match of `length` bytes from `distance` back, with at least
+// COPY_SLACK bytes of rawData behind it. Every block reads only bytes
+// written before it: with a distance of 16 or more a 16-byte block ends at
+// most where the block being written starts; shorter distances repeat an
+// 8-byte pattern whose period divides the step.
+inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
+  const uint8_t* from = to - distance;
+  uint8_t* const stop = to + length;
+  if (distance >= 16) {
+    do {
+      memcpy(to, from, 16);
+      to += 16;
+      from += 16;
+    } while (to < stop);
+  } else if (distance >= 8) {
+    do {
+      memcpy(to, from, 8);
+      to += 8;
+      from += 8;
+    } while (to < stop);
+  } else if (distance == 1) {
+    memset(to, *from, length);
+  } else {
+    uint8_t pattern[8];
+    for (uint32_t i = 0; i < 8; ++i) pattern[i] = from[i % distance];
+    const uint32_t step = 8 - 8 % distance;
+    do {
+      memcpy(to, pattern, 8);
+      to += step;
+    } while (to < stop);
+  }
+}
+
+bool InflateBlock(FastBits* b, const Tables* t, Output* out) {
+  uint8_t* const start = out->start;
+  uint8_t* const end = out->end;
+  uint8_t* to = out->position;
+  const uint32_t* const litEntries = t->litLen.entries;
+  const uint64_t litMask = (uint64_t{1} << t->litLen.tableBits) - 1;
+  const uint32_t* const distEntries = t->distance.entries;
+  const uint64_t distMask = (uint64_t{1} << t->distance.tableBits) - 1;
+  for (;;) {
+    Refill(b);
+    uint32_t e = litEntries[b->buffer & litMask];
+    // Two literals without a refill: each code takes at most 15 bits.
+    if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
+      if (to == end) break;
+      *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
+      Drop(b, PngFastEntryBits(e));
+      e = litEntries[b->buffer & litMask];
+      if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
+        if (to == end) break;
+        *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
+        Drop(b, PngFastEntryBits(e));
+        continue;
+      }
+      Refill(b);
+    }
+    if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) {
+      e = PngFastResolveLong(&t->litLen, e, b->buffer);
+      if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
+        if (to == end) break;
+        *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
+        Drop(b, PngFastEntryBits(e));
+        continue;
+      }
+    }
+    const uint32_t kind = PngFastEntryKind(e);
+    if (kind == PNG_FAST_KIND_END) {
+      Drop(b, PngFastEntryBits(e));
+      out->position = to;
+      return true;
+    }
+    if (kind != PNG_FAST_KIND_MATCH) break;
+    Drop(b, PngFastEntryBits(e));
+    const uint32_t length = PngFastEntryValue(e) + Take(b, PngFastEntryExtra(e));
+
+    uint32_t d = distEntries[b->buffer & distMask];
+    if (PngFastEntryKind(d) == PNG_FAST_KIND_LONG)
+      d = PngFastResolveLong(&t->distance, d, b->buffer);
+    if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) break;
+    Drop(b, PngFastEntryBits(d));
+    const uint32_t distance = PngFastEntryValue(d) + Take(b, PngFastEntryExtra(d));
+
+    const size_t room = static_cast<size_t>(end - to);
+    if (distance > static_cast<size_t>(to - start) || length > room) break;
+    if (room - length >= COPY_SLACK) {
+      CopyMatchFast(to, distance, length);
+    } else {
+      const uint8_t* from = to - distance;
+      for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+    }
+    to += length;
+  }
+  out->position = to;
+  return false;
+}
+
+}  // namespace
+
+int PngInflateFast(PngDecoder* decoder) {
+  decoder->error = PNG_ERROR_CORRUPT;
+
+  FastBits b;
+  PngIdatStreamInit(&b.stream, decoder);
+  b.buffer = 0;
+  b.count = 0;
+  Output out{decoder->rawData, decoder->rawData, decoder->rawData + decoder->rawSize};
+
+  Refill(&b);
+  const uint32_t cmf = Take(&b, 8);
+  const uint32_t flg = Take(&b, 8);
+  if ((cmf & 0x0F) != ZLIB_CM_DEFLATE || (cmf >> 4) > ZLIB_CINFO_MAX || (flg & ZLIB_FDICT)) {
+    return 0;
+  }
+
+  Tables tables;
+  tables.fixedReady = false;
+  uint32_t final = 0;
+  do {
+    Refill(&b);
+    final = Take(&b, 1);
+    const uint32_t type = Take(&b, 2);
+    bool ok = false;
+    if (type == BTYPE_STORED) {
+      ok = CopyStored(&b, &out);
+    } else if (type == BTYPE_FIXED) {
+      if (!tables.fixedReady) BuildFixed(&tables);
+      ok = InflateBlock(&b, &tables, &out);
+    } else if (type == BTYPE_DYNAMIC) {
+      ok = ReadDynamic(&b, &tables) && InflateBlock(&b, &tables, &out);
+    }
+    if (!ok) return 0;
+  } while (!final);
+
+  // The Adler-32 trailer would be read and dropped; nothing depends on it.
+  PngZeroFill(out.position, static_cast<size_t>(out.end - out.position));
+  decoder->error = 0;
+  return 1;
+}

@@ -1,0 +1,389 @@
+// The fast row routines of PngUnfilterRows: the same filters as
+// PngUnfilterRowReference, to the same bytes, with loops specialised by the
+// filter distance, a branch-free Paeth, SSE2 where the target has it, and
+// row converters and a pixel scatter that move whole pixels.
+//
+// Bounds: `raw` and `prev` (either may lie inside rawData) are read only
+// inside their n bytes, whole 16-byte blocks first and the rest byte by
+// byte. `out` is a row buffer with 8 bytes to spare behind its n, which the
+// pixel steps of distances 3 and 6 write into (a 4- or 8-byte store for a
+// 3- or 6-byte pixel). Converters write exactly their bytes: the bitmap has
+// no room to spare.
+
+#include <cstring>
+
+#include "png/png_geometry.h"
+#include "png/png_internal.h"
+#include "png/png_pixel_format.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr uint8_t FILTER_NONE = 0;
+constexpr uint8_t FILTER_SUB = 1;
+constexpr uint8_t FILTER_UP = 2;
+constexpr uint8_t FILTER_AVERAGE = 3;
+constexpr uint8_t FILTER_PAETH = 4;
+
+inline uint8_t Add(uint8_t x, uint32_t y) {
+  return static_cast<uint8_t>(x + y);
+}
+
+// ---- Portable loops, the distance a constant ----------------------------------
+
+template <uint32_t D>
+void SubRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = raw[j];
+  for (uint32_t j = lead; j < n; ++j) out[j] = Add(raw[j], out[j - D]);
+}
+
+void UpRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
+  uint32_t j = 0;
+#if defined(__SSE2__)
+  for (; j + 16 <= n; j += 16) {
+    __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_add_epi8(r, p));
+  }
+#endif
+  for (; j < n; ++j) out[j] = Add(raw[j], prev[j]);
+}
+
+// Without a row above: raw + (left >> 1).
+template <uint32_t D>
+void AverageFirstRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = raw[j];
+  for (uint32_t j = lead; j < n; ++j) out[j] = Add(raw[j], out[j - D] >> 1);
+}
+
+template <uint32_t D>
+void AverageRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
+                        uint32_t n) {
+  for (uint32_t j = from; j < n; ++j) {
+    out[j] = Add(raw[j], (uint32_t{out[j - D]} + prev[j]) >> 1);
+  }
+}
+
+template <uint32_t D>
+void PaethRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
+                      uint32_t n) {
+  for (uint32_t j = from; j < n; ++j) {
+    out[j] = Add(raw[j], PngPaethPredictBranchFree(out[j - D], prev[j], prev[j - D]));
+  }
+}
+
+#if defined(__SSE2__)
+
+// ---- SSE2 -----------------------------------------------------------------------
+
+// Sub for a distance of 1, 2, 4 or 8: a prefix sum of pixels within each
+// 16-byte block (shifts by D, 2D, ... bytes), plus the last pixel of the
+// block before, repeated across the block.
+template <uint32_t D>
+__m128i LastPixelRepeated(__m128i block) {
+  if constexpr (D == 8) return _mm_shuffle_epi32(block, 0xEE);
+  if constexpr (D == 4) return _mm_shuffle_epi32(block, 0xFF);
+  if constexpr (D == 2) {
+    return _mm_shuffle_epi32(_mm_shufflehi_epi16(block, 0xFF), 0xFF);
+  }
+  // D == 1: the top byte into every byte.
+  __m128i top = _mm_srli_si128(block, 15);
+  top = _mm_unpacklo_epi8(top, top);
+  top = _mm_unpacklo_epi16(top, top);
+  return _mm_shuffle_epi32(top, 0x00);
+}
+
+template <uint32_t D>
+void SubRowBlocks(const uint8_t* raw, uint8_t* out, uint32_t n) {
+  __m128i carry = _mm_setzero_si128();
+  uint32_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
+    x = _mm_add_epi8(x, _mm_slli_si128(x, D));
+    if constexpr (D <= 4) x = _mm_add_epi8(x, _mm_slli_si128(x, 2 * D));
+    if constexpr (D <= 2) x = _mm_add_epi8(x, _mm_slli_si128(x, 4 * D));
+    if constexpr (D <= 1) x = _mm_add_epi8(x, _mm_slli_si128(x, 8 * D));
+    x = _mm_add_epi8(x, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), x);
+    carry = LastPixelRepeated<D>(x);
+  }
+  const uint32_t lead = j == 0 ? (D < n ? D : n) : 0;
+  for (uint32_t k = 0; k < lead; ++k) out[k] = raw[k];
+  for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(raw[k], out[k - D]);
+}
+
+// One pixel of D bytes (3, 4, 6 or 8) as 16-bit lanes, and back. Pixels of
+// 3 and 6 bytes are read as 4 and 8: only where the wider read stays
+// inside the row.
+template <uint32_t D>
+inline __m128i LoadPixel(const uint8_t* p) {
+  if constexpr (D <= 4) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+  } else {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+  }
+}
+
+// Stores the pixel's bytes from 16-bit lanes; 3 and 6 byte pixels store 4
+// and 8 bytes, the extra ones into the next pixel's place or the spare
+// bytes behind the row.
+template <uint32_t D>
+inline void StorePixel(uint8_t* p, __m128i lanes) {
+  __m128i bytes = _mm_packus_epi16(lanes, lanes);
+  if constexpr (D <= 4) {
+    uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+    memcpy(p, &v, 4);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+  }
+}
+
+inline __m128i Abs16(__m128i x) {
+  return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The branch-free Paeth of PngPaethPredictBranchFree in 16-bit lanes.
+inline __m128i PaethLanes(__m128i a, __m128i b, __m128i c) {
+  const __m128i p = _mm_sub_epi16(b, c);
+  const __m128i q = _mm_sub_epi16(a, c);
+  const __m128i pa = Abs16(p);
+  const __m128i pb = Abs16(q);
+  const __m128i pc = Abs16(_mm_add_epi16(p, q));
+  const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+  const __m128i bc = Select(_mm_cmpgt_epi16(pb, pc), c, b);
+  return Select(notA, bc, a);
+}
+
+// Paeth and Average with a row above, pixel by pixel in 16-bit lanes, from
+// the second pixel on (the first has no left neighbour). Pixels whose wide
+// read would pass the row's end are left to the portable loop.
+template <uint32_t D>
+void PaethRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
+  constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
+  const __m128i mask = _mm_set1_epi16(0xFF);
+  uint32_t j = D;
+  if (j + WIDE <= n) {
+    __m128i a = LoadPixel<D>(out);
+    __m128i c = LoadPixel<D>(prev);
+    for (; j + WIDE <= n; j += D) {
+      const __m128i b = LoadPixel<D>(prev + j);
+      const __m128i x = LoadPixel<D>(raw + j);
+      a = _mm_and_si128(_mm_add_epi16(x, PaethLanes(a, b, c)), mask);
+      StorePixel<D>(out + j, a);
+      c = b;
+    }
+  }
+  PaethRowPortable<D>(raw, prev, out, j, n);
+}
+
+template <uint32_t D>
+void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
+  constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
+  const __m128i mask = _mm_set1_epi16(0xFF);
+  uint32_t j = D;
+  if (j + WIDE <= n) {
+    __m128i a = LoadPixel<D>(out);
+    for (; j + WIDE <= n; j += D) {
+      const __m128i b = LoadPixel<D>(prev + j);
+      const __m128i x = LoadPixel<D>(raw + j);
+      // The sum in 16 bits, so 255 + 255 halves to 255.
+      a = _mm_and_si128(_mm_add_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1)), mask);
+      StorePixel<D>(out + j, a);
+    }
+  }
+  AverageRowPortable<D>(raw, prev, out, j, n);
+}
+
+#endif  // __SSE2__
+
+template <uint32_t D>
+void SubRowBest(const uint8_t* raw, uint8_t* out, uint32_t n) {
+#if defined(__SSE2__)
+  if constexpr (D == 1 || D == 2 || D == 4 || D == 8) {
+    SubRowBlocks<D>(raw, out, n);
+    return;
+  }
+#endif
+  SubRow<D>(raw, out, n);
+}
+
+template <uint32_t D>
+void AverageRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(raw[j], prev[j] >> 1);
+#if defined(__SSE2__)
+  if constexpr (D >= 3) {
+    AverageRowLanes<D>(raw, prev, out, n);
+    return;
+  }
+#endif
+  AverageRowPortable<D>(raw, prev, out, lead, n);
+}
+
+template <uint32_t D>
+void PaethRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
+  // Without a left byte Paeth chooses up.
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(raw[j], prev[j]);
+#if defined(__SSE2__)
+  if constexpr (D >= 3) {
+    PaethRowLanes<D>(raw, prev, out, n);
+    return;
+  }
+#endif
+  PaethRowPortable<D>(raw, prev, out, lead, n);
+}
+
+template <uint32_t D>
+const uint8_t* UnfilterRowFor(uint8_t type, const uint8_t* raw, const uint8_t* prev, uint8_t* out,
+                              uint32_t n) {
+  switch (type) {
+    case FILTER_NONE:
+      return raw;
+    case FILTER_SUB:
+      SubRowBest<D>(raw, out, n);
+      return out;
+    case FILTER_UP:
+      if (prev) {
+        UpRow(raw, prev, out, n);
+      } else {
+        memcpy(out, raw, n);
+      }
+      return out;
+    case FILTER_AVERAGE:
+      if (prev) {
+        AverageRow<D>(raw, prev, out, n);
+      } else {
+        AverageFirstRow<D>(raw, out, n);
+      }
+      return out;
+    case FILTER_PAETH:
+      // Without a row above, Paeth is Sub.
+      if (prev) {
+        PaethRow<D>(raw, prev, out, n);
+      } else {
+        SubRowBest<D>(raw, out, n);
+      }
+      return out;
+    default:
+      return nullptr;
+  }
+}
+
+// ---- Converters and the pixel scatter --------------------------------------------
+
+// Red and blue change places in every 4-byte pixel; green and alpha stay.
+uint32_t RowRgbaToBgraFast(const uint8_t* source, uint32_t count, uint8_t* destination) {
+  const uint32_t n = count / 4 * 4;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m128i low = _mm_set1_epi32(0xFF);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    const __m128i red = _mm_and_si128(x, low);
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(x, 16), low);
+    const __m128i y =
+        _mm_or_si128(_mm_and_si128(x, keep), _mm_or_si128(_mm_slli_epi32(red, 16), blue));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), y);
+  }
+#endif
+  for (; i < n; i += 4) {
+    uint32_t p;
+    memcpy(&p, source + i, 4);
+    p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    memcpy(destination + i, &p, 4);
+  }
+  return n;
+}
+
+PngRowConverter FastConverter(PngPixelFormat format) {
+  PngRowConverter reference = PngConverterTable[format & 0xFF];
+  if (reference == RowRgbaToBgra) return RowRgbaToBgraFast;
+  return reference;
+}
+
+// Whole pixels of 1, 3 or 4 bytes to their places in the image row; the
+// same placing and bound as PngScatterBytes.
+void ScatterBytesFast(int pass, uint32_t outputBitsPerPixel, uint32_t stride,
+                      const uint8_t* passRow, uint32_t count, uint8_t* destination) {
+  if (outputBitsPerPixel != 32) {
+    PngScatterBytes(pass, outputBitsPerPixel, stride, passRow, count, destination);
+    return;
+  }
+  const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
+  const uint32_t pixels = count / 4;
+  const uint64_t step = uint64_t{4} << p.xShift;
+  uint64_t offset = uint64_t{4} * p.xStart;
+  for (uint32_t j = 0; j < pixels && offset + 4 <= stride; ++j, offset += step) {
+    memcpy(destination + offset, passRow + static_cast<size_t>(j) * 4, 4);
+  }
+}
+
+const uint8_t* UnfilterRowFastImpl(uint8_t type, const uint8_t* raw, const uint8_t* prev,
+                                   uint8_t* out, uint32_t n, uint32_t d) {
+  switch (d) {
+    case 1:
+      return UnfilterRowFor<1>(type, raw, prev, out, n);
+    case 2:
+      return UnfilterRowFor<2>(type, raw, prev, out, n);
+    case 3:
+      return UnfilterRowFor<3>(type, raw, prev, out, n);
+    case 4:
+      return UnfilterRowFor<4>(type, raw, prev, out, n);
+    case 6:
+      return UnfilterRowFor<6>(type, raw, prev, out, n);
+    case 8:
+      return UnfilterRowFor<8>(type, raw, prev, out, n);
+    default:
+      return PngUnfilterRowReference(type, raw, prev, out, n, d);
+  }
+}
+
+constexpr PngRowPath FAST_ROW_PATH = {UnfilterRowFastImpl, FastConverter, ScatterBytesFast};
+
+}  // namespace
+
+uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft) {
+  // pa = |up - upLeft|, pb = |left - upLeft|, pc = |left + up - 2 upLeft|;
+  // left when pa <= pb and pa <= pc, else up when pb <= pc, else upLeft.
+  // The choices become masks instead of branches.
+  const int32_t a = left;
+  const int32_t b = up;
+  const int32_t c = upLeft;
+  const int32_t p = b - c;
+  const int32_t q = a - c;
+  const int32_t r = p + q;
+  const int32_t pa = (p ^ (p >> 31)) - (p >> 31);
+  const int32_t pb = (q ^ (q >> 31)) - (q >> 31);
+  const int32_t pc = (r ^ (r >> 31)) - (r >> 31);
+  const int32_t notA = -static_cast<int32_t>((pa > pb) | (pa > pc));
+  const int32_t useC = -static_cast<int32_t>(pb > pc);
+  const int32_t bc = (c & useC) | (b & ~useC);
+  return static_cast<uint8_t>((bc & notA) | (a & ~notA));
+}
+
+const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_t* prev,
+                                  uint8_t* out, uint32_t n, uint32_t d) {
+  return UnfilterRowFastImpl(type, raw, prev, out, n, d);
+}
+
+PngRowConverter PngFastRowConverter(PngPixelFormat format) {
+  return FastConverter(format);
+}
+
+int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
+  return PngUnfilterRowsWith(decoder, bits, format, &FAST_ROW_PATH);
+}
