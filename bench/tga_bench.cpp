@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -69,14 +70,22 @@ void BM_SaveTga(benchmark::State& state) {
       (std::filesystem::temp_directory_path() /
        ("quorvel_tga_bench_" + std::to_string(std::random_device{}()) + ".tga"))
           .string();
+  // Timed by hand on the wall clock: Google Benchmark's rates divide by CPU
+  // time otherwise, which leaves out the waits of the file system.
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     if (SaveTga(&image, path.c_str(), rle) != TGA_OK) state.SkipWithError("save failed");
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::filesystem::remove(path);
   state.SetLabel(std::string(rle ? "type 10, " : "type 2, ") +
                  KindName(static_cast<int>(state.range(1))));
   SetRate(state);
 }
-BENCHMARK(BM_SaveTga)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTga)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
