@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <algorithm>
 
 namespace {
 
@@ -63,31 +64,72 @@ QWidget* MakeControl(const DialogControlTemplate& row, QWidget* parent) {
   return MakeLabel(text, parent);
 }
 
+// The texts whose boxes are fixed by the template and drawn by Qt at the
+// width of their text: labels, the check box and the radio buttons.
+bool TextsFit(const DialogTemplate& dialogTemplate, const QList<QWidget*>& widgets,
+              const DialogBaseUnits& base) {
+  for (qsizetype i = 0; i < widgets.size(); ++i) {
+    const DialogControlTemplate& row = dialogTemplate.controls[i];
+    if (row.kind != DialogControlKind::Label && row.kind != DialogControlKind::CheckBoxTextLeft &&
+        row.kind != DialogControlKind::RadioButton) {
+      continue;
+    }
+    if (widgets[i]->sizeHint().width() > DialogUnitsToPixels(row.rect, base).width()) return false;
+  }
+  return true;
+}
+
+// The templates were drawn for a Windows dialog font, whose words are
+// narrow for its average letter; a desktop font such as DejaVu Sans fills
+// the same dialog units with wider words and cuts "RLE Compressed TGA" off.
+// The layout keeps the window font's base units, and the controls draw
+// their texts in that font narrowed a percent at a time, down to 70
+// percent, until every text fits (the narrowest stays when none does).
+constexpr int CONTROL_FONT_WIDEST_STRETCH = 100;
+constexpr int CONTROL_FONT_NARROWEST_STRETCH = 70;
+
+void NarrowTextsToFit(const QFont& windowFont, const DialogTemplate& dialogTemplate,
+                      const QList<QWidget*>& widgets, const DialogBaseUnits& base) {
+  QFont font = windowFont;
+  for (int stretch = CONTROL_FONT_WIDEST_STRETCH; stretch >= CONTROL_FONT_NARROWEST_STRETCH;
+       --stretch) {
+    font.setStretch(stretch);
+    for (QWidget* widget : widgets) widget->setFont(font);
+    if (TextsFit(dialogTemplate, widgets, base)) return;
+  }
+}
+
 }  // namespace
 
 QList<QWidget*> DialogBuildFromTemplate(QWidget* dialog, const DialogTemplate& dialogTemplate) {
-  const DialogBaseUnits base = DialogUnitsBaseForFont(dialog->font());
   dialog->setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
-  dialog->setFixedSize(DialogUnitsToPixels(dialogTemplate.clientRect, base).size());
 
   QList<QWidget*> widgets;
   QWidget* previousTabStop = nullptr;
   for (const DialogControlTemplate& row : dialogTemplate.controls) {
     QWidget* widget = MakeControl(row, dialog);
     widget->setObjectName(QString::fromUtf8(row.name));
-    widget->setGeometry(DialogUnitsToPixels(row.rect, base));
     if (widget->focusPolicy() & Qt::TabFocus) {
       if (previousTabStop) QWidget::setTabOrder(previousTabStop, widget);
       previousTabStop = widget;
     }
     widgets.append(widget);
   }
+
+  const DialogBaseUnits base = DialogUnitsBaseForFont(dialog->font());
+  NarrowTextsToFit(dialog->font(), dialogTemplate, widgets, base);
+  dialog->setFixedSize(DialogUnitsToPixels(dialogTemplate.clientRect, base).size());
+  for (qsizetype i = 0; i < widgets.size(); ++i) {
+    widgets[i]->setGeometry(DialogUnitsToPixels(dialogTemplate.controls[i].rect, base));
+  }
   return widgets;
 }
 
 QWidget* DialogControlById(const DialogTemplate& dialogTemplate, const QList<QWidget*>& widgets,
                            int id) {
-  for (qsizetype i = 0; i < widgets.size(); ++i) {
+  const qsizetype count =
+      std::min(widgets.size(), static_cast<qsizetype>(dialogTemplate.controls.size()));
+  for (qsizetype i = 0; i < count; ++i) {
     if (dialogTemplate.controls[i].id == id) return widgets[i];
   }
   return nullptr;

@@ -90,6 +90,19 @@ TEST(DialogLayout, AboutBoxControlsStandAtTheirDialogUnits) {
   ExpectLayout(about, ABOUT_TEMPLATE, 119, 71);
 }
 
+// Texts that Qt draws at their own width are not cut off by the boxes the
+// template gives them (the window narrows its font when it has to).
+TEST(DialogLayout, EveryLabelAndButtonTextFitsItsBox) {
+  ShellState state;
+  MainWindow window(&state);
+  for (const char* name : {"filesSelectedLabel", "countLabel", "statusLabel", "timesLabel",
+                           "resamplingCheckBox", "uncompressedRadio", "rleRadio"}) {
+    const auto* widget = window.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(widget, nullptr) << name;
+    EXPECT_LE(widget->sizeHint().width(), widget->width()) << name;
+  }
+}
+
 // A bigger font gives a proportionally bigger window with the same
 // arrangement, as a larger system font does on Windows.
 TEST(DialogLayout, FollowsTheFontInUse) {
