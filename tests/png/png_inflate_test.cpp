@@ -226,23 +226,26 @@ TEST(PngInflate, FirstCodeLengthSymbol16RepeatsZero) {
   w.Bits(1, 1).Bits(2, 2);
   w.Bits(0, 5).Bits(0, 5);  // HLIT 0: 257 codes; HDIST 0: one distance code
   w.Bits(18 - 4, 4);        // HCLEN: 18 lengths, up to symbol 1 in the order
-  // Code-length code: 16 -> 2 bits, 18 -> 1 bit, 1 -> 2 bits, others 0. In
-  // the order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1.
+  // Code-length code: 0, 1 and 18 -> 2 bits, 2 and 16 -> 3 bits, others
+  // none. Symbol 0 has a length of its own, so a decoder that took the
+  // "previous length" at position 0 from what lies there would give
+  // symbols 0 to 2 length 2 and decode "10" as symbol 0, not as the end of
+  // the block. In the order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3,
+  // 13, 2, 14, 1.
   const uint8_t order[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
   uint8_t clLength[19] = {};
-  clLength[16] = 2;
-  clLength[18] = 1;
-  clLength[1] = 2;
+  clLength[0] = clLength[1] = clLength[18] = 2;
+  clLength[2] = clLength[16] = 3;
   for (uint8_t symbol : order) w.Bits(clLength[symbol], 3);
-  // Canonical codes: 18 -> "0", 1 -> "10", 16 -> "11".
-  w.Code(3, 2).Bits(0, 2);             // 16 at position 0: 3 x length 0 (0..2)
-  w.Code(0, 1).Bits(62 - 11, 7);       // 18: 62 zeros (3..64)
-  w.Code(2, 2);                        // 'A' (65): length 1
-  w.Code(0, 1).Bits(138 - 11, 7);      // 18: 138 zeros (66..203)
-  w.Code(0, 1).Bits(52 - 11, 7);       // 18: 52 zeros (204..255)
-  w.Code(2, 2);                        // 256: length 1
-  w.Code(2, 2);                        // distance code 0: length 1
-  w.Code(0, 1).Code(0, 1).Code(1, 1);  // 'A' is "0", end of block "1"
+  // Canonical codes: 0 -> "00", 1 -> "01", 18 -> "10", 2 -> "110", 16 -> "111".
+  w.Code(7, 3).Bits(0, 2);             // 16 at position 0: 3 x length 0 (0..2)
+  w.Code(2, 2).Bits(62 - 11, 7);       // 18: 62 zeros (3..64)
+  w.Code(1, 2);                        // 'A' (65): length 1
+  w.Code(2, 2).Bits(138 - 11, 7);      // 18: 138 zeros (66..203)
+  w.Code(2, 2).Bits(52 - 11, 7);       // 18: 52 zeros (204..255)
+  w.Code(6, 3);                        // 256: length 2
+  w.Code(1, 2);                        // distance code 0: length 1
+  w.Code(0, 1).Code(0, 1).Code(2, 2);  // 'A' is "0", end of block "10"
   ExpectDecodes(ZlibWrap(w.Finish(), Text("AA")), Text("AA"), false);
 }
 
