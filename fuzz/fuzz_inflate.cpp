@@ -1,6 +1,6 @@
 // The inflate alone: any bytes as the zlib stream of a run of IDAT chunks,
-// inflated into a rawData block of a size the input chooses, with zlib as
-// the control.
+// inflated into a rawData block of a size the input chooses, by the
+// reference inflate and by the fast one, with zlib as the control.
 //
 // Input: rawSize (4 bytes, little-endian, taken modulo 2^20 + 1), the IDAT
 // layout (1 byte: bit 0 puts an empty chunk after every piece, the rest is
@@ -85,20 +85,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length == 0) break;
   }
 
-  // A record holding just what the inflate reads: the file with its first
-  // IDAT, and a rawData block of exactly rawSize bytes, so that the sanitizer
-  // sees a write one byte past it.
-  PngDecoder decoder{};
-  decoder.fileData = file.data();
-  decoder.fileSize = static_cast<uint32_t>(file.size());
-  decoder.firstIdat = file.data();
-  auto* raw = static_cast<uint8_t*>(malloc(rawSize == 0 ? 1 : rawSize));
-  decoder.rawData = raw;
-  decoder.rawSize = rawSize;
-  const int ok = PngInflate(&decoder);
-  if (ok != 0 && ok != 1) Fault("result is neither 1 nor 0");
-  if (ok == 1 && decoder.error != 0) Fault("success with an error code");
-  if (ok == 0 && decoder.error != PNG_ERROR_CORRUPT) Fault("failure that is not CORRUPT");
+  // The reference inflate and the fast one, each on a record holding just
+  // what the inflate reads: the file with its first IDAT, and a rawData
+  // block of exactly rawSize bytes, so that the sanitizer sees a write one
+  // byte past it.
+  auto inflate = [&](int (*routine)(PngDecoder*), uint8_t** raw, uint32_t* error) {
+    PngDecoder decoder{};
+    decoder.fileData = file.data();
+    decoder.fileSize = static_cast<uint32_t>(file.size());
+    decoder.firstIdat = file.data();
+    *raw = static_cast<uint8_t*>(malloc(rawSize == 0 ? 1 : rawSize));
+    decoder.rawData = *raw;
+    decoder.rawSize = rawSize;
+    const int ok = routine(&decoder);
+    if (ok != 0 && ok != 1) Fault("result is neither 1 nor 0");
+    if (ok == 1 && decoder.error != 0) Fault("success with an error code");
+    if (ok == 0 && decoder.error != PNG_ERROR_CORRUPT) Fault("failure that is not CORRUPT");
+    *error = decoder.error;
+    return ok;
+  };
+  uint8_t* raw = nullptr;
+  uint8_t* fastRaw = nullptr;
+  uint32_t error = 0;
+  uint32_t fastError = 0;
+  const int ok = inflate(PngInflate, &raw, &error);
+  const int fastOk = inflate(PngInflateFast, &fastRaw, &fastError);
+  if (fastOk != ok || fastError != error) Fault("the fast inflate decides otherwise");
+  if (ok && std::memcmp(raw, fastRaw, rawSize) != 0) Fault("the fast inflate's bytes differ");
+  free(fastRaw);
 
   std::vector<uint8_t> control;
   int zlib = ZlibControl(stream, streamSize, &control, size_t{rawSize} + 1);

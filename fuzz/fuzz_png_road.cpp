@@ -1,6 +1,7 @@
 // A whole file down the road: loaded from bytes, decoded, made a bitmap,
 // imported, resized by both filters and written as both TGA types, each
-// output checked against what went in.
+// output checked against what went in. The decode and the rows, which run
+// the fast paths, are checked against the reference paths as well.
 //
 // The declared image size is capped before decoding, so that the fuzzer
 // spends its time on the logic rather than on inflating gigabytes; the
@@ -164,6 +165,38 @@ void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t tar
   CheckResized(*image.get(), targetWidth, targetHeight);
 }
 
+// PngDecode runs the fast inflate; the reference inflate on a record of its
+// own must decide the same and give the same bytes.
+void CheckReferenceDecode(const uint8_t* data, size_t size, const PngDecoder& fast, int decoded) {
+  DecoderRecord record;
+  PngDecoder* reference = record.get();
+  if (!PngLoadMemory(reference, data, static_cast<uint32_t>(size))) Fault("second load failed");
+  const int ok = PngDecodeWith(reference, PngInflate);
+  if (ok != decoded || reference->error != fast.error) Fault("the inflates decide otherwise");
+  if (ok && (reference->rawSize != fast.rawSize ||
+             std::memcmp(reference->rawData, fast.rawData, fast.rawSize) != 0)) {
+    Fault("the inflates' bytes differ");
+  }
+}
+
+// PngCreateBitmap runs the fast row routines; the reference routines into a
+// cleared block of the bitmap's size must decide the same and give the same
+// bytes.
+void CheckReferenceRows(const PngDecoder& decoder, const PlatformBitmapDescription* fast) {
+  PlatformBitmapInfo info;
+  uint32_t format = 0;
+  PngBuildBitmapInfo(&decoder, &info, &format);
+  const uint64_t stride = PngBitmapStride(decoder.width, info.bmiHeader.biBitCount);
+  const uint64_t bytes = stride * decoder.height;
+  if (bytes > 0xFFFFFFFFu) return;  // refused before any row is made
+  std::vector<uint8_t> rows(static_cast<size_t>(bytes), 0);
+  const int ok = PngUnfilterRowsReference(&decoder, rows.data(), format);
+  if (ok != (fast != nullptr)) Fault("the row routines decide otherwise");
+  if (ok && std::memcmp(rows.data(), fast->bmBits, rows.size()) != 0) {
+    Fault("the row routines' bytes differ");
+  }
+}
+
 void RunRoad(const uint8_t* data, size_t size) {
   DecoderRecord record;
   PngDecoder* decoder = record.get();
@@ -175,7 +208,9 @@ void RunRoad(const uint8_t* data, size_t size) {
   }
   if (static_cast<uint64_t>(decoder->width) * decoder->height > FUZZ_MAX_PIXELS) return;
 
-  if (!PngDecode(decoder)) {
+  const int decoded = PngDecode(decoder);
+  CheckReferenceDecode(data, size, *decoder, decoded);
+  if (!decoded) {
     if ((decoder->error != PNG_ERROR_CORRUPT && decoder->error != PNG_ERROR_OUT_OF_MEMORY) ||
         decoder->state != PNG_STATE_LOADED || decoder->rawData != nullptr) {
       Fault("failed decode left the record wrong");
@@ -187,14 +222,15 @@ void RunRoad(const uint8_t* data, size_t size) {
   }
 
   PlatformBitmap bitmap = PngCreateBitmap(decoder, nullptr, PNG_FORMAT_DEFAULT, 0);
-  if (!bitmap) return;
   BitmapOwner owner(bitmap);
   PlatformBitmapDescription description{};
-  if (!PlatformDescribeBitmap(bitmap, &description) ||
-      static_cast<uint32_t>(description.bmWidth) != decoder->width ||
-      static_cast<uint32_t>(description.bmHeight) != decoder->height) {
+  if (bitmap && (!PlatformDescribeBitmap(bitmap, &description) ||
+                 static_cast<uint32_t>(description.bmWidth) != decoder->width ||
+                 static_cast<uint32_t>(description.bmHeight) != decoder->height)) {
     Fault("bitmap size differs from the header");
   }
+  CheckReferenceRows(*decoder, bitmap ? &description : nullptr);
+  if (!bitmap) return;
 
   // The target size comes from the last two bytes, small enough to keep the
   // runs fast, so both shrinking and enlarging happen.
