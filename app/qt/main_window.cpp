@@ -46,10 +46,6 @@ bool IsFieldCheckKey(const QKeyEvent* key) {
          key->key() == Qt::Key_Escape;
 }
 
-const QString FILE_DIALOG_FILTER =
-    QStringLiteral("%1 (%2)").arg(QString::fromLatin1(SELECT_FILES_FILTER_LABEL),
-                                  QString::fromLatin1(SELECT_FILES_FILTER_PATTERN));
-
 }  // namespace
 
 MainWindow::MainWindow(ShellState* state, QWidget* parent) : QDialog(parent), state_(state) {
@@ -165,7 +161,9 @@ int MainWindow::ChooseFiles(SelectedFileList* chosen) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilter(FILE_DIALOG_FILTER);
+  dialog.setNameFilter(
+      QStringLiteral("%1 (%2)").arg(QString::fromLatin1(SELECT_FILES_FILTER_LABEL),
+                                    QString::fromLatin1(SELECT_FILES_FILTER_PATTERN)));
   dialog.selectFile(QString::fromLatin1(SELECT_FILES_INITIAL_NAME));
   if (dialog.exec() != QDialog::Accepted) return SELECT_FILES_CANCELLED;
 

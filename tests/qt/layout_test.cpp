@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/qt/about_box.h"
+#include "app/qt/dialog_units.h"
 #include "app/qt/main_window.h"
 #include "app/shell_state.h"
 
@@ -76,6 +77,24 @@ void ExpectLayout(const QWidget& window, std::span<const Placement> placements, 
     EXPECT_EQ(widget->parentWidget(), &window) << p.name;
     EXPECT_EQ(widget->geometry(), Expected(p, base))
         << p.name << " at base units " << base.x << "x" << base.y;
+  }
+}
+
+struct MulDivCase {
+  int number, numerator, denominator, expected;
+};
+
+// MulDiv's rounding: to the nearest integer, halves away from zero, and -1
+// for what cannot be answered.
+TEST(DialogUnits, MulDivRoundsHalvesAwayFromZero) {
+  const MulDivCase cases[] = {
+      {193, 6, 4, 290},         {73, 13, 8, 119}, {1, 6, 4, 2}, {3, 6, 8, 2},  {5, 7, 4, 9},
+      {-1, 6, 4, -2},           {-3, 6, 8, -2},   {0, 7, 4, 0}, {7, 5, 0, -1}, {1 << 30, 8, 2, -1},
+      {1 << 30, 2, 4, 1 << 29},
+  };
+  for (const MulDivCase& c : cases) {
+    EXPECT_EQ(DialogUnitsMulDiv(c.number, c.numerator, c.denominator), c.expected)
+        << c.number << " * " << c.numerator << " / " << c.denominator;
   }
 }
 

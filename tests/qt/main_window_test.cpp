@@ -45,6 +45,10 @@ TEST_F(MainWindowStart, ShowsTheStartValues) {
   EXPECT_EQ(methods->item(1)->text(), "Anisotropy HQ");
   EXPECT_TRUE(methods->item(0)->isSelected());
   EXPECT_TRUE(Find<QPushButton>("convertButton")->isDefault());
+  const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
+  for (int size : {16, 32, 48}) {
+    EXPECT_TRUE(iconSizes.contains(QSize(size, size))) << "window icon of " << size;
+  }
 
   EXPECT_EQ(state_.settings.rleOutput, 1);
   EXPECT_EQ(state_.settings.resample, 0);
@@ -96,6 +100,19 @@ TEST_F(MainWindowResampling, TheBoxEnablesAndDisablesItsControlsKeepingTheValues
   QTest::keyClick(box, Qt::Key_Space);
   EXPECT_TRUE(box->isChecked());
   EXPECT_EQ(state_.settings.resample, 1);
+}
+
+TEST_F(MainWindowResampling, TheMethodListKeepsOneRowChosen) {
+  QTest::mouseClick(Find<QCheckBox>("resamplingCheckBox"), Qt::LeftButton);
+  auto* methods = Find<QListWidget>("methodList");
+  const QPoint second = methods->visualItemRect(methods->item(1)).center();
+  QTest::mouseClick(methods->viewport(), Qt::LeftButton, {}, second);
+  EXPECT_TRUE(methods->item(1)->isSelected());
+  // Ctrl+click would leave a single-selection list without a row.
+  QTest::mouseClick(methods->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+  ASSERT_EQ(methods->selectedItems().size(), 1);
+  EXPECT_TRUE(methods->item(1)->isSelected());
+  EXPECT_EQ(window_->GetMethodRow(), 1);
 }
 
 TEST_F(MainWindowResampling, TheOutputRadioButtonsSetTheCompression) {
