@@ -107,6 +107,10 @@ const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_
 // The Paeth predictor without branches: equal to the rule (left when pa <=
 // pb and pa <= pc, else up when pb <= pc, else upleft) for all 2^24 inputs.
 uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft);
+// The same predictor as the fast rows compute it in vector lanes where the
+// target has them, for `count` triples.
+void PngPaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
+                         uint8_t* out, size_t count);
 // The converter the fast path uses for a format code: the same bytes as the
 // reference converter of that code.
 PngRowConverter PngFastRowConverter(PngPixelFormat format);

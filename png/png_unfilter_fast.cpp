@@ -375,6 +375,22 @@ uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft) {
   return static_cast<uint8_t>((bc & notA) | (a & ~notA));
 }
 
+void PngPaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
+                         uint8_t* out, size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](const uint8_t* p) {
+      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)), zero);
+    };
+    const __m128i predictor = PaethLanes(lanes(left), lanes(up), lanes(upLeft));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(predictor, zero));
+  }
+#endif
+  for (; i < count; ++i) out[i] = PngPaethPredictBranchFree(left[i], up[i], upLeft[i]);
+}
+
 const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_t* prev,
                                   uint8_t* out, uint32_t n, uint32_t d) {
   return UnfilterRowFastImpl(type, raw, prev, out, n, d);

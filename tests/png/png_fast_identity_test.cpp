@@ -1,0 +1,506 @@
+// The fast decode path against the reference path, which stays in the build
+// for exactly this: the lookup tables against the per-length bounds for
+// every bit pattern, the branch-free Paeth against the rule for every input,
+// each fast row routine against the reference one, and whole files (the PNG
+// suite, generated images of every pair, damaged and random streams) run
+// both ways, compared in rawData, results, error codes and bitmap bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "png/png_geometry.h"
+#include "png/png_huffman.h"
+#include "png/png_huffman_fast.h"
+#include "png/png_internal.h"
+#include "png/png_pixel_format.h"
+#include "tests/support/png_bit_source.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/png_path_compare.h"
+
+namespace {
+
+using quorvel::test::Bytes;
+using quorvel::test::ComparePngPaths;
+using quorvel::test::PngBitSource;
+using quorvel::test::PngBuilder;
+using quorvel::test::PngHeaderFields;
+using quorvel::test::ZlibCompressWith;
+using quorvel::test::ZlibStrategy;
+
+// ---- Lookup tables against the bounds -----------------------------------------------
+
+struct CodeShape {
+  uint32_t symbols;
+  uint32_t maxBits;
+  uint32_t width;
+  PngFastMeaning meaning;
+};
+
+// The tables the inflate makes, and other widths of the same builder.
+constexpr CodeShape SHAPES[] = {
+    {19, 7, PNG_FAST_CODE_LENGTH_BITS, PngFastMeaning::Plain},
+    {288, 9, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen},
+    {288, 15, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen},
+    {32, 15, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance},
+    {288, 15, 1, PngFastMeaning::Plain},
+    {288, 15, 8, PngFastMeaning::Plain},
+    {30, 15, 15, PngFastMeaning::Plain},
+};
+
+// A complete code: leaves split at random until `used` symbols have one,
+// given to random symbols.
+std::vector<uint8_t> CompleteLengths(std::minstd_rand& rng, const CodeShape& s, uint32_t used) {
+  std::vector<uint8_t> depths = {0};
+  while (depths.size() < used) {
+    std::vector<size_t> open;
+    for (size_t i = 0; i < depths.size(); ++i) {
+      if (depths[i] < s.maxBits) open.push_back(i);
+    }
+    if (open.empty()) break;
+    size_t pick = open[rng() % open.size()];
+    uint8_t depth = static_cast<uint8_t>(depths[pick] + 1);
+    depths[pick] = depth;
+    depths.push_back(depth);
+  }
+  std::vector<uint8_t> lengths(s.symbols, 0);
+  std::vector<uint32_t> order(s.symbols);
+  for (uint32_t i = 0; i < s.symbols; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), rng);
+  for (size_t i = 0; i < depths.size() && i < s.symbols; ++i) lengths[order[i]] = depths[i];
+  return lengths;
+}
+
+// Length sets of every kind the bounds accept: complete, incomplete,
+// over-subscribed, random, empty, and a few drawn to the limits.
+std::vector<std::vector<uint8_t>> LengthSets(const CodeShape& s, uint32_t seed) {
+  std::minstd_rand rng(seed);
+  std::vector<std::vector<uint8_t>> sets;
+  const auto mb = static_cast<uint8_t>(s.maxBits);
+  for (int k = 0; k < 6; ++k) {
+    uint32_t used = 2 + rng() % (s.symbols - 1);
+    std::vector<uint8_t> complete = CompleteLengths(rng, s, used);
+    sets.push_back(complete);
+    std::vector<uint8_t> incomplete = complete;
+    for (int drop = 0; drop < 3; ++drop) incomplete[rng() % s.symbols] = 0;
+    sets.push_back(incomplete);
+    std::vector<uint8_t> over = complete;
+    for (int shorten = 0; shorten < 3; ++shorten) {
+      uint8_t& l = over[rng() % s.symbols];
+      l = static_cast<uint8_t>(l > 1 ? l - 1 : 1);
+    }
+    sets.push_back(over);
+    std::vector<uint8_t> random(s.symbols);
+    for (uint8_t& l : random) l = static_cast<uint8_t>(rng() % (s.maxBits + 1));
+    sets.push_back(random);
+    // Mostly long codes: the table's width is passed often.
+    std::vector<uint8_t> deep(s.symbols, 0);
+    for (uint8_t& l : deep) {
+      if (rng() % 3 == 0) l = static_cast<uint8_t>(s.maxBits - rng() % 3);
+    }
+    sets.push_back(deep);
+  }
+  sets.push_back(std::vector<uint8_t>(s.symbols, 0));  // empty
+  std::vector<uint8_t> one(s.symbols, 0);
+  one[s.symbols - 1] = 1;
+  sets.push_back(one);
+  one[s.symbols - 1] = mb;
+  sets.push_back(one);
+  sets.push_back(std::vector<uint8_t>(s.symbols, 1));  // every symbol on one bit
+  sets.push_back(std::vector<uint8_t>(s.symbols, mb));
+  // A chain 1, 2, ..., maxBits, maxBits: complete, one code of each length.
+  std::vector<uint8_t> chain(s.symbols, 0);
+  for (uint32_t i = 0; i < s.maxBits && i < s.symbols; ++i) chain[i] = static_cast<uint8_t>(i + 1);
+  if (s.maxBits < s.symbols) chain[s.maxBits] = mb;
+  sets.push_back(chain);
+  // All but one symbol on one bit, the last on maxBits: its bound passes
+  // 0xFFFF and is held there.
+  std::vector<uint8_t> held(s.symbols, 1);
+  held[s.symbols - 1] = mb;
+  sets.push_back(held);
+  if (s.symbols == 288 && s.maxBits == 9) {
+    std::vector<uint8_t> fixed(288);
+    for (int i = 0; i < 288; ++i) fixed[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    sets.push_back(fixed);
+  }
+  return sets;
+}
+
+// Every pattern of maxBits bits, each in a 16-bit slot of one stream, read
+// by PngDecodeSymbol and looked up in the fast table; both must agree on the
+// symbol and on the bits it takes, or both find no code.
+void ExpectEveryPatternAgrees(const CodeShape& s, const std::vector<uint8_t>& lengths) {
+  std::vector<uint16_t> counts(s.maxBits + 1, 0);
+  for (uint8_t l : lengths) ++counts[l];
+  counts[0] = 0;
+  std::vector<uint16_t> bounds(PngHuffmanTableUnits(s.maxBits, s.symbols));
+  PngBuildHuffmanTable(bounds.data(), lengths.data(), counts.data(), s.symbols, s.maxBits);
+  std::vector<uint32_t> entries(size_t{1} << std::min(s.width, s.maxBits));
+  PngFastTable table{bounds.data(), s.maxBits, 0, s.meaning, entries.data()};
+  PngBuildFastTable(&table, counts.data(), s.symbols, s.width);
+
+  const uint32_t patterns = 1u << s.maxBits;
+  // A leading 16-bit slot enters the chunk, so that the bits taken can be
+  // told from the chunk's remaining bytes.
+  Bytes stream(2 + 2 * size_t{patterns});
+  for (uint32_t p = 0; p < patterns; ++p) {
+    stream[2 + 2 * p] = static_cast<uint8_t>(p);
+    stream[3 + 2 * p] = static_cast<uint8_t>(p >> 8);
+  }
+  PngBitSource source(stream);
+  PngBitReader* reader = source.reader();
+  PngReadBits(reader, 16);
+  auto taken = [&] { return (stream.size() - reader->stream.remaining) * 8 - reader->bitCount; };
+
+  int failures = 0;
+  for (uint32_t p = 0; p < patterns && failures < 5; ++p) {
+    const size_t before = taken();
+    const int symbol = PngDecodeSymbol(bounds.data(), s.maxBits, reader);
+    const auto bits = static_cast<uint32_t>(taken() - before);
+    if (bits < 16) PngReadBits(reader, 16 - bits);
+    const uint32_t e = PngFastLookup(&table, p);
+    bool same = false;
+    if (symbol == PNG_HUFFMAN_NO_SYMBOL) {
+      same = PngFastEntryKind(e) == PNG_FAST_KIND_INVALID && PngFastEntryBits(e) == 0;
+    } else {
+      same = e == PngFastDecorate(static_cast<uint32_t>(symbol), bits, s.meaning);
+    }
+    if (!same) {
+      ++failures;
+      ADD_FAILURE() << "pattern " << p << ": bounds give symbol " << symbol << " in " << bits
+                    << " bits; table entry 0x" << std::hex << e;
+    }
+  }
+}
+
+TEST(PngFastHuffman, EveryPatternResolvesAsTheBoundsDo) {
+  uint32_t seed = 1;
+  for (const CodeShape& s : SHAPES) {
+    for (const std::vector<uint8_t>& lengths : LengthSets(s, seed++)) {
+      SCOPED_TRACE("symbols " + std::to_string(s.symbols) + ", maxBits " +
+                   std::to_string(s.maxBits) + ", width " + std::to_string(s.width));
+      ExpectEveryPatternAgrees(s, lengths);
+    }
+  }
+}
+
+// ---- Paeth ------------------------------------------------------------------------------
+
+// The predictor as the PNG standard writes it: p = a + b - c, the neighbour
+// nearest to p, ties in the order left, up, upleft.
+uint8_t PaethByTheRule(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a);
+  const int pb = std::abs(p - b);
+  const int pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  if (pb <= pc) return static_cast<uint8_t>(b);
+  return static_cast<uint8_t>(c);
+}
+
+TEST(PngFastPaeth, BranchFreeEqualsTheRuleForAllInputs) {
+  uint32_t wrong = 0;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (int c = 0; c < 256; ++c) {
+        wrong += PngPaethPredictBranchFree(static_cast<uint8_t>(a), static_cast<uint8_t>(b),
+                                           static_cast<uint8_t>(c)) != PaethByTheRule(a, b, c);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(PngFastPaeth, VectorLanesEqualTheRuleForAllInputs) {
+  // One row of 256 x 256 triples per left value; c runs fastest.
+  Bytes left(65536), up(65536), upLeft(65536), out(65536);
+  uint32_t wrong = 0;
+  for (int a = 0; a < 256; ++a) {
+    for (int i = 0; i < 65536; ++i) {
+      left[i] = static_cast<uint8_t>(a);
+      up[i] = static_cast<uint8_t>(i >> 8);
+      upLeft[i] = static_cast<uint8_t>(i);
+    }
+    PngPaethPredictMany(left.data(), up.data(), upLeft.data(), out.data(), out.size());
+    for (int i = 0; i < 65536; ++i) wrong += out[i] != PaethByTheRule(a, i >> 8, i & 0xFF);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// ---- Row routines -----------------------------------------------------------------------
+
+constexpr uint32_t ROW_SPARE = 8;  // what the walk's row buffers leave behind a row
+constexpr uint8_t CANARY = 0x5C;
+
+TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
+  std::minstd_rand rng(7);
+  const uint32_t distances[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint32_t> lengths;
+  for (uint32_t n = 1; n <= 48; ++n) lengths.push_back(n);
+  for (uint32_t n : {63u, 64u, 65u, 127u, 128u, 129u, 255u, 1000u, 1002u, 4099u})
+    lengths.push_back(n);
+  for (uint32_t d : distances) {
+    for (uint32_t n : lengths) {
+      // raw and prev in blocks of exactly n bytes: a read past them is a
+      // heap overflow under the sanitizers.
+      Bytes raw(n), prev(n);
+      for (uint8_t& b : raw) b = static_cast<uint8_t>(rng());
+      for (uint8_t& b : prev) b = static_cast<uint8_t>(rng() % 3 ? rng() : 0xFF);
+      for (uint8_t type = 0; type <= 6; ++type) {
+        for (bool withPrev : {false, true}) {
+          Bytes outRef(n + ROW_SPARE + 16, CANARY), outFast(n + ROW_SPARE + 16, CANARY);
+          const uint8_t* p = withPrev ? prev.data() : nullptr;
+          const uint8_t* r = PngUnfilterRowReference(type, raw.data(), p, outRef.data(), n, d);
+          const uint8_t* f = PngUnfilterRowFast(type, raw.data(), p, outFast.data(), n, d);
+          SCOPED_TRACE("distance " + std::to_string(d) + ", n " + std::to_string(n) + ", type " +
+                       std::to_string(type) + (withPrev ? ", prev" : ""));
+          ASSERT_EQ(r == nullptr, f == nullptr);
+          if (!r) continue;
+          ASSERT_EQ(r == raw.data(), f == raw.data());
+          if (r != raw.data()) {
+            ASSERT_TRUE(std::equal(outRef.begin(), outRef.begin() + n, outFast.begin()));
+          }
+          for (size_t i = n + ROW_SPARE; i < outFast.size(); ++i) {
+            ASSERT_EQ(outFast[i], CANARY) << "written past the row's spare bytes";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PngFastRows, ConvertersGiveTheReferenceBytesAndNoMore) {
+  std::minstd_rand rng(11);
+  for (const PngPixelFormatInfo& info : PNG_PIXEL_FORMATS) {
+    const PngRowConverter reference = PngFormatConverter(info.code);
+    const PngRowConverter fast = PngFastRowConverter(info.code);
+    ASSERT_NE(fast, nullptr);
+    for (uint32_t count : {1u,  2u,  3u,  4u,  6u,  8u,   12u,  16u,   24u,   32u,
+                           48u, 60u, 64u, 68u, 96u, 100u, 384u, 1000u, 4096u, 4104u}) {
+      Bytes source(count);
+      for (uint8_t& b : source) b = static_cast<uint8_t>(rng());
+      Bytes outRef(2 * count + 16, CANARY), outFast(2 * count + 16, CANARY);
+      const uint32_t wroteRef = reference(source.data(), count, outRef.data());
+      const uint32_t wroteFast = fast(source.data(), count, outFast.data());
+      SCOPED_TRACE("format " + std::to_string(info.code) + ", count " + std::to_string(count));
+      ASSERT_EQ(wroteRef, wroteFast);
+      ASSERT_TRUE(std::equal(outRef.begin(), outRef.end(), outFast.begin()));
+    }
+  }
+}
+
+// ---- Whole files ------------------------------------------------------------------------
+
+struct Pair {
+  uint8_t colorType, bitDepth;
+};
+constexpr Pair PAIRS[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                          {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+constexpr uint32_t SIZES[][2] = {{1, 1},   {3, 2},  {5, 5},   {8, 8},   {9, 1},
+                                 {13, 17}, {33, 3}, {64, 19}, {70, 70}, {257, 9}};
+constexpr ZlibStrategy STRATEGIES[] = {ZlibStrategy::Default, ZlibStrategy::Filtered,
+                                       ZlibStrategy::HuffmanOnly, ZlibStrategy::Rle,
+                                       ZlibStrategy::Fixed};
+
+uint32_t RawSizeOf(const PngHeaderFields& f) {
+  PngDecoder d{};
+  d.width = f.width;
+  d.height = f.height;
+  d.bitDepth = f.bitDepth;
+  d.colorType = f.colorType;
+  d.interlace = f.interlace;
+  return PngRawSize(&d);
+}
+
+// Where each filtered row starts in rawData, passes one after the other.
+std::vector<uint32_t> RowStarts(const PngHeaderFields& f) {
+  const uint32_t bits = PngBitsPerPixel(f.colorType, f.bitDepth);
+  std::vector<uint32_t> starts;
+  uint32_t at = 0;
+  auto rows = [&](uint32_t width, uint32_t height) {
+    const auto length = static_cast<uint32_t>(PngRunBytes(width, bits)) + 1;
+    for (uint32_t y = 0; y < height; ++y, at += length) starts.push_back(at);
+  };
+  if (!f.interlace) {
+    rows(f.width, f.height);
+    return starts;
+  }
+  const uint32_t set = PngPassSet(f.width, f.height);
+  for (int pass = 1; pass <= PNG_ADAM7_PASS_COUNT; ++pass) {
+    if (set & (1u << (pass - 1))) rows(PngPassWidth(f.width, pass), PngPassHeight(f.height, pass));
+  }
+  return starts;
+}
+
+// Filtered rows as an encoder might leave them: random filter bytes (now and
+// then one above 4, which the unfiltering refuses), and pixels that are
+// random, runs of one value or copies of bytes a pixel or a row back.
+Bytes RawRows(std::minstd_rand& rng, const PngHeaderFields& f, bool allowBadFilter) {
+  const uint32_t size = RawSizeOf(f);
+  const uint32_t rowBytes =
+      static_cast<uint32_t>(PngRunBytes(f.width, PngBitsPerPixel(f.colorType, f.bitDepth)) + 1);
+  Bytes raw(size);
+  for (uint32_t i = 0; i < size; ++i) {
+    const uint32_t mode = (i / 37) % 4;
+    if (mode == 0) {
+      raw[i] = static_cast<uint8_t>(rng());
+    } else if (mode == 1) {
+      raw[i] = static_cast<uint8_t>(i / 97);
+    } else {
+      const uint32_t back = mode == 2 ? 4 : rowBytes;
+      raw[i] = i >= back ? raw[i - back] : 0;
+    }
+  }
+  for (uint32_t start : RowStarts(f)) {
+    raw[start] = static_cast<uint8_t>(rng() % 5);
+    if (allowBadFilter && rng() % 50 == 0) raw[start] = 5;
+  }
+  return raw;
+}
+
+// The stream cut into chunks of changing sizes, with empty chunks among them.
+Bytes FileWithLayout(const PngHeaderFields& fields, const Bytes& stream, int layout,
+                     std::minstd_rand& rng) {
+  PngBuilder b;
+  b.Ihdr(fields);
+  switch (layout) {
+    case 0:
+      b.Idat(stream);
+      break;
+    case 1:
+      b.IdatEvery(stream, 1 + rng() % 7);
+      break;
+    default: {
+      std::vector<size_t> cuts;
+      for (int k = 0; k < 6; ++k) cuts.push_back(rng() % (stream.size() + 1));
+      cuts.push_back(0);
+      cuts.push_back(stream.size());
+      std::sort(cuts.begin(), cuts.end());
+      b.IdatSplit(stream, cuts);
+      break;
+    }
+  }
+  b.Iend();
+  return b.Build();
+}
+
+TEST(PngFastIdentity, GeneratedImagesOfEveryPairAndLayout) {
+  std::minstd_rand rng(3);
+  int cases = 0;
+  for (const Pair& pair : PAIRS) {
+    for (int interlace = 0; interlace <= 1; ++interlace) {
+      for (size_t k = 0; k < std::size(SIZES); ++k, ++cases) {
+        PngHeaderFields fields{.width = SIZES[k][0],
+                               .height = SIZES[k][1],
+                               .bitDepth = pair.bitDepth,
+                               .colorType = pair.colorType,
+                               .interlace = static_cast<uint8_t>(interlace)};
+        const Bytes raw = RawRows(rng, fields, cases % 7 == 6);
+        const int level = static_cast<int>(cases % 10);
+        const Bytes stream =
+            ZlibCompressWith(raw, level, STRATEGIES[cases % std::size(STRATEGIES)]);
+        const Bytes file = FileWithLayout(fields, stream, cases % 3, rng);
+        EXPECT_EQ(ComparePngPaths(file.data(), file.size()), "")
+            << "type " << int{pair.colorType} << " depth " << int{pair.bitDepth} << " interlace "
+            << interlace << " " << fields.width << " x " << fields.height << " level " << level;
+      }
+    }
+  }
+}
+
+std::filesystem::path SuiteDir() {
+  return std::filesystem::path(QUORVEL_SHARED_DIR) / "pngsuite";
+}
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(PngFastIdentity, EveryPngSuiteFile) {
+  if (!std::filesystem::is_directory(SuiteDir())) GTEST_SKIP() << "no PNG suite at " << SuiteDir();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SuiteDir())) {
+    if (entry.path().extension() != ".png") continue;
+    const Bytes file = ReadFile(entry.path());
+    EXPECT_EQ(ComparePngPaths(file.data(), file.size()), "") << entry.path().filename();
+    ++files;
+  }
+  EXPECT_GT(files, 100);
+}
+
+// A valid file damaged in its stream: bits flipped, bytes set, the stream
+// cut short, or the IDAT run broken by another chunk or an "iDAT".
+TEST(PngFastIdentity, DamagedStreams) {
+  std::minstd_rand rng(5);
+  for (int round = 0; round < 1500; ++round) {
+    const Pair pair = PAIRS[round % std::size(PAIRS)];
+    PngHeaderFields fields{.width = static_cast<uint32_t>(1 + rng() % 40),
+                           .height = static_cast<uint32_t>(1 + rng() % 12),
+                           .bitDepth = pair.bitDepth,
+                           .colorType = pair.colorType,
+                           .interlace = static_cast<uint8_t>(rng() % 2)};
+    const Bytes raw = RawRows(rng, fields, false);
+    Bytes stream = ZlibCompressWith(raw, static_cast<int>(rng() % 10),
+                                    STRATEGIES[rng() % std::size(STRATEGIES)]);
+    const int damage = round % 6;
+    const int times = 1 + static_cast<int>(rng() % 3);
+    for (int t = 0; t < times && !stream.empty(); ++t) {
+      const size_t at = rng() % stream.size();
+      if (damage == 0) stream[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+      if (damage == 1) stream[at] = static_cast<uint8_t>(rng());
+      if (damage == 2) stream.resize(at);
+      if (damage == 3) stream.insert(stream.begin() + at, static_cast<uint8_t>(rng()));
+    }
+    PngBuilder b;
+    b.Ihdr(fields);
+    const size_t cut = stream.empty() ? 0 : rng() % stream.size();
+    const std::span<const uint8_t> whole(stream);
+    if (damage == 4) {
+      // The run ends at the text chunk; the IDAT after it is not read.
+      b.Idat(whole.first(cut)).Chunk("tEXt", Bytes{'a', 0, 'b'}).Idat(whole.subspan(cut));
+    } else if (damage == 5) {
+      b.Idat(whole.first(cut)).Chunk("iDAT", whole.subspan(cut));
+    } else {
+      b.IdatEvery(stream, 1 + rng() % 64);
+    }
+    b.Iend();
+    const Bytes file = b.Build();
+    ASSERT_EQ(ComparePngPaths(file.data(), file.size()), "") << "round " << round;
+  }
+}
+
+// Random bytes behind a valid zlib header, and random bytes as a whole: the
+// block types, code tables and symbols they happen to make.
+TEST(PngFastIdentity, RandomStreams) {
+  std::minstd_rand rng(9);
+  for (int round = 0; round < 3000; ++round) {
+    PngHeaderFields fields{.width = static_cast<uint32_t>(1 + rng() % 64),
+                           .height = static_cast<uint32_t>(1 + rng() % 64),
+                           .bitDepth = 8,
+                           .colorType = static_cast<uint8_t>(round % 2 ? 6 : 0)};
+    Bytes stream(1 + rng() % 600);
+    for (uint8_t& b : stream) b = static_cast<uint8_t>(rng());
+    if (round % 4 != 3) {
+      stream[0] = 0x78;
+      if (stream.size() > 1) stream[1] = 0x01;
+    }
+    if (round % 4 == 1 && stream.size() > 2) {
+      // A final dynamic block first: its header and codes from random bits.
+      stream[2] = static_cast<uint8_t>((stream[2] & ~7u) | 5u);
+    }
+    PngBuilder b;
+    b.Ihdr(fields).IdatEvery(stream, 1 + rng() % 300).Iend();
+    const Bytes file = b.Build();
+    ASSERT_EQ(ComparePngPaths(file.data(), file.size()), "") << "round " << round;
+  }
+}
+
+}  // namespace
