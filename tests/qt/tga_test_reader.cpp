@@ -25,7 +25,7 @@ bool ReadTgaTestFile(const std::string& path, TgaTestImage* image, std::string* 
     *error = "shorter than the header";
     return false;
   }
-  // Header: id length, colour map type, image type, colour map spec (5),
+  // Header: id length, colour map type, image type, colour map fields (5),
   // x and y origin, width, height, bits per pixel, descriptor.
   const size_t idLength = bytes[0];
   image->imageType = bytes[2];
