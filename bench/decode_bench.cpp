@@ -2,7 +2,7 @@
 // corpus held in memory.
 //
 // Usage: decode_bench --list LIST --out TSV [--reps N] [--per-file TSV]
-//                     [--only NAME,NAME...]
+//                     [--only NAME,NAME...] [--no-check]
 //
 // LIST has one line per file: "<set>\t<path>", where set names where the file
 // came from (corpus, pngsuite, generated). Every file is read into memory
@@ -23,8 +23,9 @@
 // the RGBA8 outputs of the peers, and of ours where it makes 32-bit pixels, are
 // compared with libpng's.
 //
-// A new variant of our decoder (a fast path beside the reference path) is one
-// more row in Variants() below.
+// Our decoder has two rows: the public sequence (the fast path that PngDecode
+// and PngCreateBitmap take) and the same sequence on the reference routines;
+// a further variant is one more row in Variants() below.
 
 #include <lodepng.h>
 #include <png.h>
@@ -178,8 +179,26 @@ Scratch g_scratch;
 // ---- Decoders ------------------------------------------------------------------
 
 #if QUORVEL_BENCH_OURS
-// Our public sequence, to our own layout: BGRA rows for RGBA files, BGR rows
-// for RGB files, palette rows for palette files.
+// Keeps the bitmap's bytes for the check pass: RGBA8 when it has 32-bit rows
+// (turned from BGRA for the comparison with libpng), else as they are.
+bool KeepBitmap(PlatformBitmap bitmap, Output* out) {
+  PlatformBitmapDescription d{};
+  if (!PlatformDescribeBitmap(bitmap, &d) || !d.bmBits) return false;
+  const uint8_t* bits = static_cast<const uint8_t*>(d.bmBits);
+  size_t size = size_t(d.bmWidthBytes) * size_t(d.bmHeight);
+  if (out && out->keep && d.bmBitsPixel == 32 && d.bmWidthBytes == d.bmWidth * 4) {
+    std::vector<uint8_t> rgba(bits, bits + size);
+    for (size_t i = 0; i + 3 < size; i += 4) std::swap(rgba[i], rgba[i + 2]);
+    Keep(out, rgba.data(), size, true);
+  } else {
+    Keep(out, bits, size, false);
+  }
+  return true;
+}
+
+// Our public sequence, to our own layout (BGRA rows for RGBA files, BGR rows
+// for RGB files, palette rows for palette files): the path PngDecode and
+// PngCreateBitmap choose, the fast one.
 bool DecodeOurs(const BenchFile& f, Output* out) {
   PngDecoder decoder;
   PngInit(&decoder);
@@ -187,28 +206,38 @@ bool DecodeOurs(const BenchFile& f, Output* out) {
   if (PngLoadMemory(&decoder, f.bytes.data(), uint32_t(f.bytes.size())) && PngDecode(&decoder))
     bitmap = PngCreateBitmap(&decoder, nullptr, PNG_FORMAT_DEFAULT, 0);
   PngRelease(&decoder);
-  if (!bitmap) return false;
-  PlatformBitmapDescription d{};
-  bool ok = PlatformDescribeBitmap(bitmap, &d) && d.bmBits;
-  if (ok) {
-    const uint8_t* bits = static_cast<const uint8_t*>(d.bmBits);
-    size_t size = size_t(d.bmWidthBytes) * size_t(d.bmHeight);
-    if (out && out->keep && d.bmBitsPixel == 32 && d.bmWidthBytes == d.bmWidth * 4) {
-      // BGRA to RGBA, for the comparison with libpng only.
-      std::vector<uint8_t> rgba(bits, bits + size);
-      for (size_t i = 0; i + 3 < size; i += 4) std::swap(rgba[i], rgba[i + 2]);
-      Keep(out, rgba.data(), size, true);
-    } else {
-      Keep(out, bits, size, false);
-    }
-  }
+  bool ok = bitmap && KeepBitmap(bitmap, out);
   PlatformDeleteBitmap(bitmap);
   return ok;
 }
 
-// PngInflate alone, on a record already loaded, into a reused buffer; only
+// The same sequence on the reference routines: the bit-at-a-time inflate and
+// the byte-by-byte unfiltering and converters, into the same bitmap.
+bool DecodeOursReference(const BenchFile& f, Output* out) {
+  PngDecoder decoder;
+  PngInit(&decoder);
+  PlatformBitmap bitmap = nullptr;
+  if (PngLoadMemory(&decoder, f.bytes.data(), uint32_t(f.bytes.size())) &&
+      PngDecodeWith(&decoder, PngInflate)) {
+    PlatformBitmapInfo info;
+    uint32_t code = 0;
+    void* bits = nullptr;
+    if (PngBuildBitmapInfo(&decoder, &info, &code))
+      bitmap = PlatformCreateDibSection(nullptr, &info, &bits);
+    if (bitmap && (!bits || !PngUnfilterRowsReference(&decoder, bits, code))) {
+      PlatformDeleteBitmap(bitmap);
+      bitmap = nullptr;
+    }
+  }
+  PngRelease(&decoder);
+  bool ok = bitmap && KeepBitmap(bitmap, out);
+  PlatformDeleteBitmap(bitmap);
+  return ok;
+}
+
+// An inflate alone, on a record already loaded, into a reused buffer; only
 // the inflate is timed. Seconds, or a negative value on failure.
-double TimeInflateOurs(const BenchFile& f) {
+double TimeInflate(const BenchFile& f, int (*inflate)(PngDecoder*)) {
   PngDecoder decoder;
   PngInit(&decoder);
   if (!PngLoadMemory(&decoder, f.bytes.data(), uint32_t(f.bytes.size()))) {
@@ -218,7 +247,7 @@ double TimeInflateOurs(const BenchFile& f) {
   decoder.rawSize = PngRawSize(&decoder);
   decoder.rawData = g_scratch.target.data();
   auto start = std::chrono::steady_clock::now();
-  bool ok = PngInflate(&decoder) != 0;
+  bool ok = inflate(&decoder) != 0;
   auto stop = std::chrono::steady_clock::now();
   g_sink = g_sink + decoder.rawData[decoder.rawSize / 2];
   decoder.rawData = nullptr;  // the buffer is the bench's, not the record's
@@ -227,8 +256,17 @@ double TimeInflateOurs(const BenchFile& f) {
   return ok ? std::chrono::duration<double>(stop - start).count() : -1;
 }
 
-bool InflateOurs(const BenchFile& f, Output*) {
-  return TimeInflateOurs(f) >= 0;
+double TimeInflateFast(const BenchFile& f) {
+  return TimeInflate(f, PngInflateFast);
+}
+double TimeInflateReference(const BenchFile& f) {
+  return TimeInflate(f, PngInflate);
+}
+bool InflateOursFast(const BenchFile& f, Output*) {
+  return TimeInflateFast(f) >= 0;
+}
+bool InflateOursReference(const BenchFile& f, Output*) {
+  return TimeInflateReference(f) >= 0;
 }
 #endif
 
@@ -399,15 +437,19 @@ struct Variant {
 std::vector<Variant> Variants() {
   std::vector<Variant> v;
 #if QUORVEL_BENCH_OURS
-  v.push_back({"ours", Kind::Decode, DecodeOurs, "reference path, own layout"});
+  v.push_back({"ours", Kind::Decode, DecodeOurs, "PngDecode, PngCreateBitmap: own layout"});
+  v.push_back({"ours (reference path)", Kind::Decode, DecodeOursReference,
+               "bit-at-a-time inflate, byte-wise rows"});
 #endif
   v.push_back({"libpng", Kind::Decode, DecodeLibpng, "RGBA8, CRC and Adler-32 off"});
   v.push_back({"libspng", Kind::Decode, DecodeSpng, "RGBA8, CRC and Adler-32 off"});
   v.push_back({"stb_image", Kind::Decode, DecodeStb, "RGBA8, checks nothing"});
   v.push_back({"lodepng", Kind::Decode, DecodeLodepng, "RGBA8, CRC and Adler-32 off"});
 #if QUORVEL_BENCH_OURS
-  v.push_back({"ours inflate", Kind::Inflate, InflateOurs, "PngInflate on a loaded record",
-               TimeInflateOurs});
+  v.push_back({"ours inflate", Kind::Inflate, InflateOursFast, "PngInflateFast on a loaded record",
+               TimeInflateFast});
+  v.push_back({"ours inflate (reference path)", Kind::Inflate, InflateOursReference,
+               "PngInflate on a loaded record", TimeInflateReference});
 #endif
   v.push_back({"zlib inflate", Kind::Inflate, InflateZlib, "Adler-32 off"});
   v.push_back({"libdeflate", Kind::Inflate, InflateLibdeflate, "Adler-32 checked"});
@@ -463,6 +505,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   std::string listPath, outPath, perFilePath, only;
   int repetitions = 5;
+  bool check = true;
   for (int a = 1; a < argc; ++a) {
     std::string arg = argv[a];
     auto value = [&](const char* flag, std::string* into) {
@@ -481,6 +524,10 @@ int main(int argc, char** argv) {
     if (value("--list", &listPath) || value("--out", &outPath) ||
         value("--per-file", &perFilePath) || value("--only", &only))
       continue;
+    if (arg == "--no-check") {
+      check = false;
+      continue;
+    }
     if (value("--reps", &reps)) {
       repetitions = std::max(1, std::atoi(reps.c_str()));
       continue;
@@ -491,7 +538,7 @@ int main(int argc, char** argv) {
   if (listPath.empty() || outPath.empty()) {
     std::fprintf(stderr,
                  "usage: %s --list LIST --out TSV [--reps N] [--per-file TSV] "
-                 "[--only NAME,...]\n",
+                 "[--only NAME,...] [--no-check]\n",
                  argv[0]);
     return 2;
   }
@@ -507,8 +554,12 @@ int main(int argc, char** argv) {
       BenchFile f;
       f.set = line.substr(0, tab);
       f.path = line.substr(tab + 1);
-      std::ifstream in(f.path, std::ios::binary);
-      f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::ifstream in(f.path, std::ios::binary | std::ios::ate);
+      const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+      f.bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+      in.seekg(0);
+      in.read(reinterpret_cast<char*>(f.bytes.data()),
+              static_cast<std::streamsize>(f.bytes.size()));
       if (!ParseFile(f)) {
         std::fprintf(stderr, "decode_bench: skipping %s (not a PNG this bench reads)\n",
                      f.path.c_str());
@@ -549,8 +600,17 @@ int main(int argc, char** argv) {
   std::vector<bool> usable(files.size(), true);
   std::map<std::string, std::vector<std::string>> refusals;
   std::map<std::string, std::pair<int, int>> agreement;  // name -> (same, compared)
-  for (size_t i = 0; i < files.size(); ++i) {
-    std::vector<uint64_t> hashes(variants.size(), 0);
+  std::pair<int, int> identity{0, 0};                    // ours against its reference path
+  std::vector<std::string> identityFailures;
+  auto indexOf = [&](const char* name) {
+    size_t k = 0;
+    while (k < variants.size() && std::strcmp(variants[k].name, name) != 0) ++k;
+    return k;
+  };
+  const size_t fast = indexOf("ours"), reference = indexOf("ours (reference path)");
+  const size_t libpng = indexOf("libpng");
+  for (size_t i = 0; check && i < files.size(); ++i) {
+    std::vector<uint64_t> hashes(variants.size(), 0), bitmapHashes(variants.size(), 1);
     std::vector<bool> comparable(variants.size(), false);
     for (size_t v = 0; v < variants.size(); ++v) {
       Output out;
@@ -560,22 +620,29 @@ int main(int argc, char** argv) {
         if (variants[v].kind != Kind::Copy) usable[i] = false;
         continue;
       }
+      bitmapHashes[v] = Fnv1a(out.pixels);
       if (out.rgba8 && out.pixels.size() == files[i].OutputBytes()) {
-        hashes[v] = Fnv1a(out.pixels);
+        hashes[v] = bitmapHashes[v];
         comparable[v] = true;
       }
     }
-    size_t reference = 0;
-    while (reference < variants.size() && std::strcmp(variants[reference].name, "libpng") != 0)
-      ++reference;
+    // Our two paths must make the same bitmap bytes, whatever the layout.
+    if (fast < variants.size() && reference < variants.size()) {
+      identity.second++;
+      if (bitmapHashes[fast] == bitmapHashes[reference]) {
+        identity.first++;
+      } else if (identityFailures.size() < 10) {
+        identityFailures.push_back(files[i].path);
+      }
+    }
     // 16-bit samples become 8 bits by different rules (libpng strips the low
     // byte; others may round), so only 8-bit and smaller files are compared.
-    if (reference < variants.size() && comparable[reference] && files[i].depth <= 8) {
+    if (libpng < variants.size() && comparable[libpng] && files[i].depth <= 8) {
       for (size_t v = 0; v < variants.size(); ++v) {
-        if (v == reference || !comparable[v]) continue;
+        if (v == libpng || !comparable[v]) continue;
         auto& a = agreement[variants[v].name];
         a.second++;
-        if (hashes[v] == hashes[reference]) a.first++;
+        if (hashes[v] == hashes[libpng]) a.first++;
       }
     }
   }
@@ -588,6 +655,13 @@ int main(int argc, char** argv) {
   for (const auto& [name, a] : agreement)
     std::fprintf(stderr, "decode_bench: %s RGBA8 output equals libpng's on %d of %d files\n",
                  name.c_str(), a.first, a.second);
+  if (identity.second)
+    std::fprintf(stderr,
+                 "decode_bench: ours makes the same bitmap bytes as its reference path on %d of "
+                 "%d files\n",
+                 identity.first, identity.second);
+  for (const std::string& path : identityFailures)
+    std::fprintf(stderr, "  differs: %s\n", path.c_str());
 
   // Timed passes: seconds[v][i][r].
   std::vector<std::vector<std::vector<double>>> seconds(

@@ -94,6 +94,26 @@ def decode_tables(rows, out):
                    " |")
         if name in decoders or name in ("libdeflate", "zlib inflate", "ours inflate"):
             chart.append((name, ratios))
+    for decoder, inflate, label_path in (("ours", "ours inflate", "the fast path"),
+                                         ("ours (reference path)",
+                                          "ours inflate (reference path)", "the reference path")):
+        shares = []
+        for g, label in groups:
+            d, i = table.get((decoder, g)), table.get((inflate, g))
+            if d and i:
+                shares.append(f"{label} {100 * float(i['median_s']) / float(d['median_s']):.0f}%")
+        if shares:
+            out.append("")
+            out.append(f"Share of our decode time spent in the inflate on {label_path} (inflate "
+                       "seconds over decode seconds, same files): " + ", ".join(shares) + ".")
+    speedups = []
+    for g, label in groups:
+        f, r = table.get(("ours", g)), table.get(("ours (reference path)", g))
+        if f and r:
+            speedups.append(f"{label} {float(r['median_s']) / float(f['median_s']):.2f}x")
+    if speedups:
+        out.append("")
+        out.append("Our fast path against our reference path, decode: " + ", ".join(speedups) + ".")
     return groups, chart
 
 
@@ -283,7 +303,9 @@ def main():
                    "to libpng's decode of the same group. Decoders make RGBA8 with every check "
                    "that they let one switch off switched off (ours computes no checksum); ours "
                    "makes its own bitmap layout (BGRA rows for RGBA files, BGR rows for RGB "
-                   "files). Inflate rows inflate the concatenated IDAT data into a reused buffer; "
+                   "files); \"ours\" is the public sequence (PngLoadMemory, PngDecode, PngCreateBitmap), which "
+                   "takes the fast path, and \"ours (reference path)\" the same sequence on the "
+                   "bit-at-a-time inflate and byte-wise row routines. Inflate rows inflate the concatenated IDAT data into a reused buffer; "
                    "memcpy copies the same 4 bytes a pixel between reused buffers. Groups: RGBA8 "
                    "and RGB8 are the 8-bit non-interlaced files of those colour types, Adam7 the "
                    "interlaced files, from every source.")
