@@ -4,10 +4,23 @@
 
 namespace {
 
-uint32_t Reverse(uint32_t code, uint32_t bits) {
-  uint32_t reversed = 0;
-  for (uint32_t i = 0; i < bits; ++i, code >>= 1) reversed = reversed << 1 | (code & 1u);
-  return reversed;
+constexpr auto BYTE_REVERSED = [] {
+  struct {
+    uint8_t v[256];
+  } t{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < 8; ++i) r |= ((b >> i) & 1u) << (7 - i);
+    t.v[b] = static_cast<uint8_t>(r);
+  }
+  return t;
+}();
+
+// The low `bits` (1..16) bits of `code` in reverse order.
+inline uint32_t Reverse(uint32_t code, uint32_t bits) {
+  const uint32_t r16 =
+      uint32_t{BYTE_REVERSED.v[code & 0xFF]} << 8 | BYTE_REVERSED.v[(code >> 8) & 0xFF];
+  return r16 >> (16 - bits);
 }
 
 }  // namespace
@@ -47,14 +60,10 @@ void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t sym
 
   // Patterns that no length up to tableBits takes: the search goes on past
   // the table when the code may be longer, and ends without a code when not.
-  // The code read so far is the table's bits, most significant first.
-  if (tableBits < maxBits) {
-    for (uint32_t i = 0; i < size; ++i) {
-      entries[i] = PngFastEntry(tableBits, PNG_FAST_KIND_LONG, 0, Reverse(i, tableBits));
-    }
-  } else {
-    for (uint32_t i = 0; i < size; ++i) entries[i] = PngFastEntry(0, PNG_FAST_KIND_INVALID, 0, 0);
-  }
+  const uint32_t unresolved = tableBits < maxBits
+                                  ? PngFastEntry(tableBits, PNG_FAST_KIND_LONG, 0, 0)
+                                  : PngFastEntry(0, PNG_FAST_KIND_INVALID, 0, 0);
+  for (uint32_t i = 0; i < size; ++i) entries[i] = unresolved;
 
   // The first codes as PngBuildHuffmanTable forms them: in 64 bits, from the
   // counts clamped to the symbol lists' room the same way, so that F below
@@ -88,8 +97,11 @@ void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t sym
 }
 
 uint32_t PngFastResolveLong(const PngFastTable* table, uint32_t entry, uint64_t bits) {
-  // PngDecodeSymbol from length tableBits + 1 on, with the code read so far.
-  uint32_t code = PngFastEntryValue(entry);
+  // PngDecodeSymbol from length tableBits + 1 on, with the code read so far:
+  // the table's bits, most significant first.
+  (void)entry;
+  uint32_t code =
+      Reverse(static_cast<uint32_t>(bits) & ((1u << table->tableBits) - 1), table->tableBits);
   const uint16_t* bounds = table->bounds;
   for (uint32_t length = table->tableBits + 1; length <= table->maxBits; ++length) {
     code = code * 2 + static_cast<uint32_t>((bits >> (length - 1)) & 1u);
@@ -98,4 +110,23 @@ uint32_t PngFastResolveLong(const PngFastTable* table, uint32_t entry, uint64_t 
     if (code < limit) return PngFastDecorate(e[e[1] + limit - code], length, table->meaning);
   }
   return PngFastEntry(0, PNG_FAST_KIND_INVALID, 0, 0);
+}
+
+void PngFastPairLiterals(PngFastTable* table) {
+  uint32_t* entries = table->entries;
+  const uint32_t tableBits = table->tableBits;
+  // The second code starts `first` bits in; its entry is the one of the
+  // remaining bits, which sits at index >> first. That index is never above
+  // the current one, so going down reads only entries not yet paired.
+  for (uint32_t i = 1u << tableBits; i-- > 0;) {
+    const uint32_t e = entries[i];
+    if (PngFastEntryKind(e) != PNG_FAST_KIND_SYMBOL) continue;
+    const uint32_t first = PngFastEntryBits(e);
+    const uint32_t next = entries[i >> first];
+    if (PngFastEntryKind(next) != PNG_FAST_KIND_SYMBOL) continue;
+    const uint32_t second = PngFastEntryBits(next);
+    if (first + second > tableBits) continue;
+    entries[i] = PngFastEntry(first + second, PNG_FAST_KIND_PAIR, first,
+                              PngFastEntryValue(e) | PngFastEntryValue(next) << 8);
+  }
 }

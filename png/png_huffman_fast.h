@@ -23,18 +23,22 @@
 //                PNG_FAST_KIND_LONG)
 //   bits  5..7   kind
 //   bits  8..11  extra bits that follow the code (matches)
-//   bits 16..31  value: the symbol, a literal, a base length or distance,
-//                or for PNG_FAST_KIND_LONG the code read so far
+//   bits 16..31  value: the symbol, a literal, a base length or distance
 
 #include <cstdint>
 
 #include "png/png_huffman.h"
 
-inline constexpr uint32_t PNG_FAST_KIND_SYMBOL = 0;   // value: the symbol (or literal byte)
-inline constexpr uint32_t PNG_FAST_KIND_MATCH = 1;    // value: base length or distance
-inline constexpr uint32_t PNG_FAST_KIND_END = 2;      // end of block
-inline constexpr uint32_t PNG_FAST_KIND_LONG = 3;     // the code is longer than the table
-inline constexpr uint32_t PNG_FAST_KIND_INVALID = 4;  // no code, or a symbol without meaning
+// Kinds 0 and 1 are the literal ones, so that one comparison finds them and
+// 1 + kind is the number of bytes they write.
+inline constexpr uint32_t PNG_FAST_KIND_SYMBOL = 0;  // value: the symbol (or literal byte)
+// Two literals whose codes both lie within the table's bits: value holds the
+// first in its low byte and the second above it, extra the first code's bits.
+inline constexpr uint32_t PNG_FAST_KIND_PAIR = 1;
+inline constexpr uint32_t PNG_FAST_KIND_MATCH = 2;    // value: base length or distance
+inline constexpr uint32_t PNG_FAST_KIND_END = 3;      // end of block
+inline constexpr uint32_t PNG_FAST_KIND_LONG = 4;     // the code is longer than the table
+inline constexpr uint32_t PNG_FAST_KIND_INVALID = 5;  // no code, or a symbol without meaning
 
 inline constexpr uint32_t PngFastEntryBits(uint32_t e) {
   return e & 0x1Fu;
@@ -81,6 +85,11 @@ struct PngFastTable {
 // PNG_HUFFMAN_MAX_BITS; entries must hold 2^min(width, maxBits) entries.
 void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t symbolCount,
                        uint32_t width);
+
+// Turns every literal entry of a LitLen table whose next code, in the bits
+// that remain of the table's width, is a literal too into a
+// PNG_FAST_KIND_PAIR entry: the two lookups in one.
+void PngFastPairLiterals(PngFastTable* table);
 
 // Goes on with the bounds search of a PNG_FAST_KIND_LONG entry: `bits` are
 // the buffered bits from the start of the code, at least maxBits of them.

@@ -68,9 +68,21 @@ inline uint64_t Load64(const uint8_t* p) {
 #endif
 }
 
+// The bytes that are not taken 8 at a time: the last 7 of a chunk, the step
+// into the next chunk, and the zeros past the end.
+[[gnu::noinline]] void RefillSlow(FastBits* b) {
+  while (b->count < REFILLED_BITS) {
+    b->buffer |= uint64_t{PngNextIdatByte(&b->stream)} << b->count;
+    b->count += 8;
+  }
+}
+
 // Brings the buffer to 56 bits or more. Whole bytes only, so `count` mod 8
 // stays the unread bits of the byte being read, as in the reference reader.
-inline void Refill(FastBits* b) {
+// The hot loop works on a copy of the state that never leaves it (so that
+// the compiler may hold it in registers, however the output is written);
+// `home` is where the state lives for the slow step.
+inline void Refill(FastBits* b, FastBits* home) {
   if (b->count >= REFILLED_BITS) return;
   PngIdatStream* s = &b->stream;
   if (s->remaining >= 8) {
@@ -82,10 +94,13 @@ inline void Refill(FastBits* b) {
     s->remaining -= take;
     return;
   }
-  while (b->count < REFILLED_BITS) {
-    b->buffer |= uint64_t{PngNextIdatByte(s)} << b->count;
-    b->count += 8;
-  }
+  if (b != home) *home = *b;
+  RefillSlow(home);
+  if (b != home) *b = *home;
+}
+
+inline void Refill(FastBits* b) {
+  Refill(b, b);
 }
 
 inline uint32_t Take(FastBits* b, uint32_t n) {
@@ -150,6 +165,7 @@ void BuildFixed(Tables* t) {
   for (uint32_t s = 280; s < FIXED_LITLEN_SYMBOLS; ++s) l[s] = 8;
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, FIXED_LITLEN_SYMBOLS,
             PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
+  PngFastPairLiterals(&t->litLen);
   uint8_t* d = t->lengths + FIXED_LITLEN_SYMBOLS;
   for (uint32_t s = 0; s < FIXED_DISTANCE_SYMBOLS; ++s) d[s] = FIXED_DISTANCE_BITS;
   BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, d, FIXED_DISTANCE_SYMBOLS,
@@ -199,6 +215,7 @@ bool ReadDynamic(FastBits* b, Tables* t) {
 
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, t->lengths, litLenCount,
             PNG_HUFFMAN_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
+  PngFastPairLiterals(&t->litLen);
   BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, t->lengths + litLenCount,
             distanceCount, PNG_HUFFMAN_MAX_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
   t->fixedReady = false;
@@ -266,8 +283,6 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
       to += 8;
       from += 8;
     } while (to < stop);
-  } else if (distance == 1) {
-    memset(to, *from, length);
   } else {
     uint8_t pattern[8];
     for (uint32_t i = 0; i < 8; ++i) pattern[i] = from[i % distance];
@@ -279,7 +294,34 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
   }
 }
 
-bool InflateBlock(FastBits* b, const Tables* t, Output* out) {
+// One literal entry (one or two bytes): false when rawData is full, where
+// the reference fails too. With two bytes of room both bytes are stored; a
+// single literal's second byte is overwritten by what follows, or by the
+// final zero fill.
+inline bool PutLiterals(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
+  const uint32_t value = PngFastEntryValue(e);
+  if (end - to >= 2) {
+    to[0] = static_cast<uint8_t>(value);
+    to[1] = static_cast<uint8_t>(value >> 8);
+    to += 1 + PngFastEntryKind(e);
+    Drop(b, PngFastEntryBits(e));
+    return true;
+  }
+  if (to == end) return false;
+  // Room for the first literal only: a pair gives it alone and the second
+  // is looked up again.
+  *to++ = static_cast<uint8_t>(value);
+  Drop(b, PngFastEntryKind(e) == PNG_FAST_KIND_PAIR ? PngFastEntryExtra(e) : PngFastEntryBits(e));
+  return true;
+}
+
+inline bool IsLiteral(uint32_t e) {
+  return PngFastEntryKind(e) <= PNG_FAST_KIND_PAIR;
+}
+
+bool InflateBlock(FastBits* home, const Tables* t, Output* out) {
+  FastBits state = *home;
+  FastBits* const b = &state;
   uint8_t* const start = out->start;
   uint8_t* const end = out->end;
   uint8_t* to = out->position;
@@ -288,21 +330,22 @@ bool InflateBlock(FastBits* b, const Tables* t, Output* out) {
   const uint32_t* const distEntries = t->distance.entries;
   const uint64_t distMask = (uint64_t{1} << t->distance.tableBits) - 1;
   for (;;) {
-    Refill(b);
+    Refill(b, home);
     uint32_t e = litEntries[b->buffer & litMask];
-    // Two literals without a refill: each code takes at most 15 bits.
-    if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
-      if (to == end) break;
-      *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
-      Drop(b, PngFastEntryBits(e));
+    if (IsLiteral(e)) {
+      // A literal entry takes at most the table's 11 bits: three of them fit
+      // in the 56 bits of a refill, each lookup still seeing 11 real bits.
+      if (!PutLiterals(b, e, to, end)) break;
       e = litEntries[b->buffer & litMask];
-      if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
-        if (to == end) break;
-        *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
-        Drop(b, PngFastEntryBits(e));
-        continue;
+      if (IsLiteral(e)) {
+        if (!PutLiterals(b, e, to, end)) break;
+        e = litEntries[b->buffer & litMask];
+        if (IsLiteral(e)) {
+          if (!PutLiterals(b, e, to, end)) break;
+          continue;
+        }
       }
-      Refill(b);
+      Refill(b, home);
     }
     if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) {
       e = PngFastResolveLong(&t->litLen, e, b->buffer);
@@ -316,6 +359,7 @@ bool InflateBlock(FastBits* b, const Tables* t, Output* out) {
     const uint32_t kind = PngFastEntryKind(e);
     if (kind == PNG_FAST_KIND_END) {
       Drop(b, PngFastEntryBits(e));
+      *home = state;
       out->position = to;
       return true;
     }
@@ -324,8 +368,9 @@ bool InflateBlock(FastBits* b, const Tables* t, Output* out) {
     const uint32_t length = PngFastEntryValue(e) + Take(b, PngFastEntryExtra(e));
 
     uint32_t d = distEntries[b->buffer & distMask];
-    if (PngFastEntryKind(d) == PNG_FAST_KIND_LONG)
+    if (PngFastEntryKind(d) == PNG_FAST_KIND_LONG) {
       d = PngFastResolveLong(&t->distance, d, b->buffer);
+    }
     if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) break;
     Drop(b, PngFastEntryBits(d));
     const uint32_t distance = PngFastEntryValue(d) + Take(b, PngFastEntryExtra(d));
@@ -340,6 +385,7 @@ bool InflateBlock(FastBits* b, const Tables* t, Output* out) {
     }
     to += length;
   }
+  *home = state;
   out->position = to;
   return false;
 }

@@ -180,6 +180,53 @@ void ExpectEveryPatternAgrees(const CodeShape& s, const std::vector<uint8_t>& le
   }
 }
 
+// A pair entry is two lookups of the table it was made from: the literal at
+// the pattern, then the literal at the bits that remain.
+int ExpectPairsAreTwoLookups(const CodeShape& s, const std::vector<uint8_t>& lengths) {
+  std::vector<uint16_t> counts(s.maxBits + 1, 0);
+  for (uint8_t l : lengths) ++counts[l];
+  counts[0] = 0;
+  std::vector<uint16_t> bounds(PngHuffmanTableUnits(s.maxBits, s.symbols));
+  PngBuildHuffmanTable(bounds.data(), lengths.data(), counts.data(), s.symbols, s.maxBits);
+  const size_t size = size_t{1} << std::min(s.width, s.maxBits);
+  std::vector<uint32_t> single(size), paired(size);
+  PngFastTable one{bounds.data(), s.maxBits, 0, s.meaning, single.data()};
+  PngBuildFastTable(&one, counts.data(), s.symbols, s.width);
+  PngFastTable two{bounds.data(), s.maxBits, 0, s.meaning, paired.data()};
+  PngBuildFastTable(&two, counts.data(), s.symbols, s.width);
+  PngFastPairLiterals(&two);
+  int pairs = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const uint32_t e = paired[i];
+    if (PngFastEntryKind(e) != PNG_FAST_KIND_PAIR) {
+      EXPECT_EQ(e, single[i]) << i;
+      continue;
+    }
+    ++pairs;
+    const uint32_t first = single[i];
+    EXPECT_EQ(PngFastEntryKind(first), PNG_FAST_KIND_SYMBOL) << i;
+    EXPECT_EQ(PngFastEntryExtra(e), PngFastEntryBits(first)) << i;
+    const uint32_t second = single[i >> PngFastEntryBits(first)];
+    EXPECT_EQ(PngFastEntryKind(second), PNG_FAST_KIND_SYMBOL) << i;
+    EXPECT_EQ(PngFastEntryBits(e), PngFastEntryBits(first) + PngFastEntryBits(second)) << i;
+    EXPECT_LE(PngFastEntryBits(e), two.tableBits) << i;
+    EXPECT_EQ(PngFastEntryValue(e), PngFastEntryValue(first) | PngFastEntryValue(second) << 8);
+  }
+  return pairs;
+}
+
+TEST(PngFastHuffman, LiteralPairsAreTwoLookups) {
+  uint32_t seed = 100;
+  for (const CodeShape& s : SHAPES) {
+    if (s.meaning != PngFastMeaning::LitLen) continue;
+    int pairs = 0;
+    for (const std::vector<uint8_t>& lengths : LengthSets(s, seed++)) {
+      pairs += ExpectPairsAreTwoLookups(s, lengths);
+    }
+    EXPECT_GT(pairs, 0) << "no set made a pair";
+  }
+}
+
 TEST(PngFastHuffman, EveryPatternResolvesAsTheBoundsDo) {
   uint32_t seed = 1;
   for (const CodeShape& s : SHAPES) {
@@ -354,7 +401,8 @@ Bytes RawRows(std::minstd_rand& rng, const PngHeaderFields& f, bool allowBadFilt
     } else if (mode == 1) {
       raw[i] = static_cast<uint8_t>(i / 97);
     } else {
-      const uint32_t back = mode == 2 ? 4 : rowBytes;
+      // Repeats a few bytes back (every match distance below 21) or a row back.
+      const uint32_t back = mode == 2 ? 1 + (i / 211) % 20 : rowBytes;
       raw[i] = i >= back ? raw[i - back] : 0;
     }
   }
