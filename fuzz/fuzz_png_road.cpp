@@ -29,7 +29,9 @@
 
 namespace {
 
-constexpr uint64_t FUZZ_MAX_PIXELS = uint64_t{1} << 24;
+// 2048 x 2048, the largest size the resamplers are asked for: big enough for
+// every code path, small enough for hundreds of runs a second.
+constexpr uint64_t FUZZ_MAX_PIXELS = uint64_t{1} << 22;
 
 [[noreturn]] void Fault(const char* what) {
   fprintf(stderr, "fuzz_png_road: %s\n", what);
