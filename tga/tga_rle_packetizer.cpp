@@ -85,8 +85,8 @@ uint64_t TgaRleWorstCaseBytes(int32_t width, int32_t height) {
   return row * static_cast<uint64_t>(height);
 }
 
-size_t TgaRlePacketizer(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
-                        size_t capacity) {
+size_t TgaRlePacketizerReference(const uint32_t* pixels, int32_t width, int32_t height,
+                                 uint8_t* out, size_t capacity) {
   if (width < 1 || height < 1) return 0;
   TgaPacketOut cursor{out, out + capacity, false};
   const uint32_t* row = pixels;

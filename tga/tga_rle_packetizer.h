@@ -26,3 +26,9 @@ uint64_t TgaRleWorstCaseBytes(int32_t width, int32_t height);
 // `capacity` or a size is below 1; nothing beyond `capacity` is written.
 size_t TgaRlePacketizer(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
                         size_t capacity);
+
+// The same packets pixel by pixel, as the state machine reads: the reference
+// that TgaRlePacketizer (tga_rle_packetizer_fast.cpp, run scans and 32-bit
+// compares) is held to.
+size_t TgaRlePacketizerReference(const uint32_t* pixels, int32_t width, int32_t height,
+                                 uint8_t* out, size_t capacity);
