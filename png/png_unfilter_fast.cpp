@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <tmmintrin.h>  // for functions built for SSSE3 and chosen at run time
+#endif
 
 namespace {
 
@@ -309,26 +312,75 @@ uint32_t RowRgbaToBgraFast(const uint8_t* source, uint32_t count, uint8_t* desti
   return n;
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#define QUORVEL_HAVE_SSSE3_ROWS 1
+
+// Red and blue change places in every 3-byte pixel: five pixels a shuffle,
+// 16 bytes stored for 15, the 16th (the next pixel's red) written again by
+// the next step; the last stores stay inside the row's `count` bytes.
+[[gnu::target("ssse3")]] uint32_t RowRgbToBgrSsse3(const uint8_t* source, uint32_t count,
+                                                   uint8_t* destination) {
+  const uint32_t n = count / 3 * 3;
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 15) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_shuffle_epi8(x, order));
+  }
+  for (; i < n; i += 3) {
+    destination[i] = source[i + 2];
+    destination[i + 1] = source[i + 1];
+    destination[i + 2] = source[i];
+  }
+  return n;
+}
+#endif
+
+// The one place where the fast path picks its converters.
 PngRowConverter FastConverter(PngPixelFormat format) {
   PngRowConverter reference = PngConverterTable[format & 0xFF];
   if (reference == RowRgbaToBgra) return RowRgbaToBgraFast;
+#if defined(QUORVEL_HAVE_SSSE3_ROWS)
+  if (reference == RowRgbToBgr && __builtin_cpu_supports("ssse3")) return RowRgbToBgrSsse3;
+#endif
   return reference;
 }
 
-// Whole pixels of 1, 3 or 4 bytes to their places in the image row; the
-// same placing and bound as PngScatterBytes.
-void ScatterBytesFast(int pass, uint32_t outputBitsPerPixel, uint32_t stride,
-                      const uint8_t* passRow, uint32_t count, uint8_t* destination) {
-  if (outputBitsPerPixel != 32) {
-    PngScatterBytes(pass, outputBitsPerPixel, stride, passRow, count, destination);
+// Whole pixels of B bytes to their places in the image row: the same
+// placing and bound as PngScatterBytes.
+template <uint32_t B>
+void ScatterPixels(int pass, uint32_t stride, const uint8_t* passRow, uint32_t count,
+                   uint8_t* destination) {
+  const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
+  const uint32_t pixels = count / B;
+  if (p.xShift == 0) {
+    // Pass 7 holds whole image rows.
+    const uint64_t room = stride / B;
+    const uint64_t n = pixels < room ? pixels : room;
+    memcpy(destination, passRow, static_cast<size_t>(n) * B);
     return;
   }
-  const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
-  const uint32_t pixels = count / 4;
-  const uint64_t step = uint64_t{4} << p.xShift;
-  uint64_t offset = uint64_t{4} * p.xStart;
-  for (uint32_t j = 0; j < pixels && offset + 4 <= stride; ++j, offset += step) {
-    memcpy(destination + offset, passRow + static_cast<size_t>(j) * 4, 4);
+  const uint64_t step = uint64_t{B} << p.xShift;
+  uint64_t offset = uint64_t{B} * p.xStart;
+  for (uint32_t j = 0; j < pixels && offset + B <= stride; ++j, offset += step) {
+    memcpy(destination + offset, passRow + static_cast<size_t>(j) * B, B);
+  }
+}
+
+void ScatterBytesFast(int pass, uint32_t outputBitsPerPixel, uint32_t stride,
+                      const uint8_t* passRow, uint32_t count, uint8_t* destination) {
+  switch (outputBitsPerPixel) {
+    case 32:
+      ScatterPixels<4>(pass, stride, passRow, count, destination);
+      return;
+    case 24:
+      ScatterPixels<3>(pass, stride, passRow, count, destination);
+      return;
+    case 8:
+      ScatterPixels<1>(pass, stride, passRow, count, destination);
+      return;
+    default:
+      PngScatterBytes(pass, outputBitsPerPixel, stride, passRow, count, destination);
   }
 }
 

@@ -1,0 +1,105 @@
+// The fast row routines against the reference ones on rows the input
+// chooses: one unfiltered row (filter type, distance, with or without a row
+// above), one converted row for every format code, and the TGA packets of
+// the bytes read as pixels. Every buffer the routines read is exactly as
+// long as the row, so a read past it is a heap overflow for the sanitizer;
+// the output buffers carry a guard behind what may be written.
+//
+// Input: type (1 byte), distance (1 byte, 1 to 8), a flag for the row above
+// (1 byte), then the row's bytes and, with the flag, as many bytes of the
+// row above.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "png/png_internal.h"
+#include "png/png_pixel_format.h"
+#include "tga/tga_rle_packetizer.h"
+
+namespace {
+
+constexpr size_t HEAD_BYTES = 3;
+constexpr size_t ROW_SPARE = 8;  // the walk's row buffers leave this behind a row
+constexpr size_t GUARD = 16;
+constexpr uint8_t GUARD_BYTE = 0x5C;
+
+[[noreturn]] void Fault(const char* what) {
+  fprintf(stderr, "fuzz_fast_rows: %s\n", what);
+  abort();
+}
+
+void CheckGuard(const std::vector<uint8_t>& out, size_t from) {
+  for (size_t i = from; i < out.size(); ++i) {
+    if (out[i] != GUARD_BYTE) Fault("written past the room it has");
+  }
+}
+
+void CheckUnfilter(uint8_t type, uint32_t distance, const std::vector<uint8_t>& raw,
+                   const std::vector<uint8_t>* prev) {
+  const auto n = static_cast<uint32_t>(raw.size());
+  std::vector<uint8_t> outRef(n + ROW_SPARE + GUARD, GUARD_BYTE);
+  std::vector<uint8_t> outFast(n + ROW_SPARE + GUARD, GUARD_BYTE);
+  const uint8_t* up = prev ? prev->data() : nullptr;
+  const uint8_t* r = PngUnfilterRowReference(type, raw.data(), up, outRef.data(), n, distance);
+  const uint8_t* f = PngUnfilterRowFast(type, raw.data(), up, outFast.data(), n, distance);
+  if ((r == nullptr) != (f == nullptr) || (r == raw.data()) != (f == raw.data())) {
+    Fault("the row routines return different rows");
+  }
+  if (r && r != raw.data() && memcmp(outRef.data(), outFast.data(), n) != 0) {
+    Fault("the row routines' bytes differ");
+  }
+  CheckGuard(outFast, n + ROW_SPARE);
+}
+
+void CheckConverters(const std::vector<uint8_t>& row) {
+  const auto count = static_cast<uint32_t>(row.size());
+  for (const PngPixelFormatInfo& info : PNG_PIXEL_FORMATS) {
+    std::vector<uint8_t> outRef(2 * size_t{count} + GUARD, GUARD_BYTE);
+    std::vector<uint8_t> outFast(2 * size_t{count} + GUARD, GUARD_BYTE);
+    const uint32_t wroteRef = PngFormatConverter(info.code)(row.data(), count, outRef.data());
+    const uint32_t wroteFast = PngFastRowConverter(info.code)(row.data(), count, outFast.data());
+    if (wroteRef != wroteFast || outRef != outFast) Fault("the converters differ");
+  }
+}
+
+void CheckPackets(const std::vector<uint8_t>& bytes) {
+  const size_t pixels = bytes.size() / 4;
+  if (pixels == 0) return;
+  std::vector<uint32_t> image(pixels);
+  memcpy(image.data(), bytes.data(), pixels * 4);
+  // As one row, and as rows of a width the first pixel picks.
+  const auto widths = {static_cast<int32_t>(pixels),
+                       static_cast<int32_t>(1 + image[0] % static_cast<uint32_t>(pixels))};
+  for (int32_t width : widths) {
+    const int32_t height = static_cast<int32_t>(pixels / static_cast<size_t>(width));
+    const auto capacity = static_cast<size_t>(TgaRleWorstCaseBytes(width, height));
+    std::vector<uint8_t> ref(capacity), fast(capacity);
+    const size_t a = TgaRlePacketizerReference(image.data(), width, height, ref.data(), capacity);
+    const size_t b = TgaRlePacketizer(image.data(), width, height, fast.data(), capacity);
+    if (a != b || ref != fast) Fault("the packetizers differ");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < HEAD_BYTES + 1) return 0;
+  const uint8_t type = data[0] % 8;  // 5 to 7 are refused by both
+  const uint32_t distance = 1 + data[1] % 8;
+  const bool withPrev = data[2] & 1;
+  const uint8_t* body = data + HEAD_BYTES;
+  const size_t bodySize = size - HEAD_BYTES;
+  const size_t n = withPrev ? bodySize / 2 : bodySize;
+  if (n == 0) return 0;
+  // Rows in blocks of their own exact size.
+  const std::vector<uint8_t> raw(body, body + n);
+  const std::vector<uint8_t> prev(body + n, body + (withPrev ? 2 * n : n));
+  CheckUnfilter(type, distance, raw, withPrev ? &prev : nullptr);
+  CheckConverters(raw);
+  CheckPackets(raw);
+  return 0;
+}
