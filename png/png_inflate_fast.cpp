@@ -52,7 +52,7 @@ constexpr size_t COPY_SLACK = 16;
 
 struct FastBits {
   PngIdatStream stream;
-  uint64_t buffer;  // unread bits, the next bit lowest; bits above `count` are 0
+  uint64_t buffer;  // unread bits, the next bit lowest; above `count` 0 or the stream's next bits
   uint32_t count;   // 0..63
 };
 
@@ -86,10 +86,12 @@ inline void Refill(FastBits* b, FastBits* home) {
   if (b->count >= REFILLED_BITS) return;
   PngIdatStream* s = &b->stream;
   if (s->remaining >= 8) {
-    const uint32_t take = (63 - b->count) >> 3;  // 1..7 whole bytes fit
-    const uint64_t word = Load64(s->position) & ((uint64_t{1} << (8 * take)) - 1);
-    b->buffer |= word << b->count;
-    b->count += 8 * take;
+    // 1..7 whole bytes fit; the bits of the next byte that also land in the
+    // buffer, above `count`, are that byte's own, so taking it later ORs in
+    // the same bits again.
+    const uint32_t take = (63 - b->count) >> 3;
+    b->buffer |= Load64(s->position) << b->count;
+    b->count |= REFILLED_BITS;  // count + 8 * take, for a count below 56
     s->position += take;
     s->remaining -= take;
     return;
@@ -240,6 +242,9 @@ bool CopyStored(FastBits* b, Output* out) {
     Drop(b, 8);
     --left;
   }
+  // An empty buffer may still hold the low bits of the byte at `position`;
+  // the block's bytes are taken from there, so those bits go.
+  if (b->count == 0) b->buffer = 0;
   PngIdatStream* s = &b->stream;
   while (left > 0) {
     if (s->remaining > 0) {
