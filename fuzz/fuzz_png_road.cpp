@@ -167,6 +167,28 @@ void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t tar
   CheckResized(*image.get(), targetWidth, targetHeight);
 }
 
+// The resize target from the file's last bytes (the IEND CRC of most files):
+// mostly both sides 2..32, so both shrinking and enlarging happen quickly;
+// sometimes one side anywhere up to 2048 and the other 2..9, for the large
+// ratios at a few thousand pixels.
+void TargetSize(const uint8_t* data, size_t size, int16_t* width, int16_t* height) {
+  const uint32_t a = data[size - 1];
+  const uint32_t b = data[size - 2];
+  const uint32_t mode = size >= 4 ? data[size - 3] & 3u : 0;
+  const uint32_t wide = size >= 4 ? (a | uint32_t{data[size - 4]} << 8) % 2047 : 0;
+  uint32_t w = 2 + a % 31;
+  uint32_t h = 2 + b % 31;
+  if (mode == 2) {
+    w = 2 + wide;
+    h = 2 + b % 8;
+  } else if (mode == 3) {
+    w = 2 + b % 8;
+    h = 2 + wide;
+  }
+  *width = static_cast<int16_t>(w);
+  *height = static_cast<int16_t>(h);
+}
+
 // PngDecode runs the fast inflate; the reference inflate on a record of its
 // own must decide the same and give the same bytes.
 void CheckReferenceDecode(const uint8_t* data, size_t size, const PngDecoder& fast, int decoded) {
@@ -234,10 +256,9 @@ void RunRoad(const uint8_t* data, size_t size) {
   CheckReferenceRows(*decoder, bitmap ? &description : nullptr);
   if (!bitmap) return;
 
-  // The target size comes from the last two bytes, small enough to keep the
-  // runs fast, so both shrinking and enlarging happen.
-  const auto targetWidth = static_cast<int16_t>(2 + data[size - 1] % 31);
-  const auto targetHeight = static_cast<int16_t>(2 + data[size - 2] % 31);
+  int16_t targetWidth = 0;
+  int16_t targetHeight = 0;
+  TargetSize(data, size, &targetWidth, &targetHeight);
   ConvertBitmap(bitmap, *decoder, targetWidth, targetHeight);
 }
 

@@ -1,5 +1,6 @@
 // The RLE packetizer round trip: pixels made from the input go through our
-// type 10 encoder and come back through an independent packet reader. Few
+// type 10 encoder and come back through an independent packet reader; the
+// reference packetizer must give the same bytes. Few
 // distinct colours (some differing only in alpha) make runs of every length,
 // rows of up to 400 pixels cross the 128-pixel packet limit.
 //
@@ -111,6 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (decoded != pixels) Fault("pixels differ");
   CheckPacketRules(packets, packetBytes, width);
+
+  // The fast packetizer (run scans) against the pixel-by-pixel reference.
+  std::vector<uint8_t> reference(packetBytes);
+  if (TgaRlePacketizerReference(pixels.data(), width, height, reference.data(), packetBytes) !=
+          packetBytes ||
+      std::memcmp(reference.data(), packets, packetBytes) != 0) {
+    Fault("the reference packetizer gives other packets");
+  }
 
   // One byte short of what it needs, the packetizer writes nothing past its
   // capacity (the block is exactly that long) and reports 0.

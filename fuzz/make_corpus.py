@@ -177,6 +177,17 @@ def tga_rle():
     seed("direct-random.bin", 7, 3, False, bytes((i * 73) & 0xFF for i in range(84)))
 
 
+def fast_rows():
+    # Filter type, distance, the row-above flag, then the row (and the row above).
+    for kind in range(5):
+        for distance in (1, 3, 4, 6, 8):
+            row = bytes((i * 29 + kind) & 0xFF for i in range(37))
+            above = bytes((i * 13 + 7) & 0xFF for i in range(37))
+            write("fuzz_fast_rows", f"filter{kind}-d{distance}.bin",
+                  bytes([kind, distance - 1, 1]) + row + above)
+    write("fuzz_fast_rows", "first-row.bin", bytes([4, 3, 0]) + bytes(range(64)))
+
+
 def suite_seeds(suite, road_out, inflate_out):
     """Run-time seeds from a folder of PNG files that are not ours to commit:
     the files themselves for the road, their IDAT streams for the inflate."""
@@ -214,6 +225,7 @@ def main():
     about_text()
     shell_text()
     tga_rle()
+    fast_rows()
     return 0
 
 
