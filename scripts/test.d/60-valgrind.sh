@@ -102,3 +102,18 @@ for png in "$work"/*.png; do
   [ -s "${png%.png}.bmp" ] || { echo "60-valgrind: no $(basename "${png%.png}").bmp" >&2; exit 1; }
 done
 echo "60-valgrind: memcheck clean on $(ls "$work"/*.png | wc -l) short and cut files, TGA and BMP"
+
+# The hostile-file catalogue and the road invariants under memcheck too,
+# but for the two cases that fill 256 MiB (far too slow there; the asan run
+# has them).
+tests=${QUORVEL_TEST_DIR:-build/default/tests}/hostile
+for program in "$tests/hostile_hostile_png_test" "$tests/hostile_hostile_road_test"; do
+  [ -x "$program" ] || continue
+  valgrind --tool=memcheck --error-exitcode=99 -q "$program" \
+    --gtest_filter='-*HugeWidth*:*WidthTwoTo31WithATinyStream*' >"$work/tests.log" 2>&1 || {
+    echo "60-valgrind: $(basename "$program") failed under memcheck" >&2
+    cat "$work/tests.log" >&2
+    exit 1
+  }
+done
+echo "60-valgrind: memcheck clean on the hostile-file tests"

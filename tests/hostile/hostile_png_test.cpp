@@ -250,6 +250,12 @@ std::vector<HostileCase> HostileCases() {
   };
 }
 
+// Named by its name: the default printer would show the record's bytes,
+// padding included.
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class HostilePng : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostilePng, StopsWhereOurRulesSay) {

@@ -93,6 +93,10 @@ struct RoadSettings {
   int32_t rle;
 };
 
+void PrintTo(const RoadSettings& s, std::ostream* os) {
+  *os << s.name;
+}
+
 class HostileRoadHeap : public testing::TestWithParam<RoadSettings> {};
 
 // PlatformHeapFailAfter(n) for n = 0, 1, 2, ... until the file converts:
