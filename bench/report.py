@@ -246,9 +246,13 @@ def draw_chart(groups, chart, path):
     columns = len(names)
     present = [v for _, ratios in chart for v in ratios if v]
     low = 2 ** math.floor(math.log2(min(present) / 1.2)) if present else 0.25
+    palette = ["#7b2cbf", "#c77dff", "#1f77b4", "#2ca02c", "#ff7f0e", "#bcbd22", "#d62728",
+               "#ff9896", "#7f7f7f", "#17becf", "#8c564b", "#e377c2"]
+    colours = "\n".join(f'set linetype {k + 1} lc rgb "{c}"' for k, c in enumerate(palette))
     script = f"""
 set terminal pngcairo size 1400,640 font "DejaVu Sans,11" noenhanced
 set output "{path}"
+{colours}
 set title "Throughput against libpng's decode, same group (1.0 = libpng; higher is faster)"
 set style data histograms
 set style histogram clustered gap 1
@@ -288,7 +292,7 @@ def main():
                "several repetitions with the files preloaded in memory, on one thread unless a "
                "job count says otherwise. Edit nothing here by hand: run the script again.")
     out.append("")
-    for key in ("date", "commit", "machine", "cores", "mode", "repetitions", "corpus"):
+    for key in ("date", "commit", "machine", "cores", "load", "mode", "repetitions", "corpus"):
         if key in meta:
             out.append(f"- {key}: {meta[key]}")
     out.append("")
