@@ -67,6 +67,8 @@ bool PlatformBitmapHeaderAccepted(const PlatformBitmapInfoHeader& header, uint32
 // one this service makes (width < 1, height 0, bit count not 1, 4, 8, 24 or
 // 32), when the size does not fit in 32 bits, or when memory runs out.
 // `window` is the owner whose device context GDI uses; elsewhere unused.
+// On every backend a bitmap counts as two requests and two live blocks for
+// the test hooks of platform_heap.h (its record and its pixel memory).
 PlatformBitmap PlatformCreateDibSection(PlatformWindow window, const PlatformBitmapInfo* info,
                                         void** bits);
 

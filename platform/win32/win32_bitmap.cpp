@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform_bitmap.h"
+#include "platform/platform_heap_accounting.h"
 
 // The bitmap service is GDI's DIB section: a PlatformBitmap is the HBITMAP
 // itself, and GDI keeps the header, the colour table and the pixel memory.
@@ -20,6 +21,12 @@ HBITMAP ToHandle(PlatformBitmap bitmap) {
 // only by copy, so the copy lives here, one per thread.
 thread_local PlatformRgbQuad colorTableCopy[PLATFORM_COLOR_TABLE_SIZE];
 
+// GDI holds a bitmap in two pieces, its record and its pixel memory; the
+// heap's test hooks see them as two requests and two live blocks, as the
+// portable backend's own two blocks are, so a refused request reaches the
+// same failure paths on every platform.
+constexpr int BITMAP_HEAP_REQUESTS = 2;
+
 }  // namespace
 
 PlatformBitmap PlatformCreateDibSection(PlatformWindow window, const PlatformBitmapInfo* info,
@@ -30,7 +37,14 @@ PlatformBitmap PlatformCreateDibSection(PlatformWindow window, const PlatformBit
   uint32_t stride = 0;
   uint32_t rows = 0;
   if (!PlatformBitmapHeaderAccepted(info->bmiHeader, &stride, &rows)) return nullptr;
+  for (int i = 0; i < BITMAP_HEAP_REQUESTS; ++i) {
+    if (!PlatformHeapRequestAllowed()) return nullptr;
+  }
+  // A DIB section in RGB colours takes nothing from the device context but
+  // its existence, so an owner that is no window (a test's stand-in, or
+  // none) uses the screen's.
   HWND owner = static_cast<HWND>(window);
+  if (owner && !IsWindow(owner)) owner = nullptr;
   HDC dc = GetDC(owner);
   if (!dc) return nullptr;
   void* pixels = nullptr;
@@ -44,6 +58,7 @@ PlatformBitmap PlatformCreateDibSection(PlatformWindow window, const PlatformBit
   }
   // The memory is a fresh section of its own, which Windows always hands
   // out cleared, so it is not written here.
+  for (int i = 0; i < BITMAP_HEAP_REQUESTS; ++i) PlatformHeapCountAllocated(bitmap);
   *bits = pixels;
   return reinterpret_cast<PlatformBitmap>(bitmap);
 }
@@ -77,5 +92,7 @@ const PlatformRgbQuad* PlatformBitmapColorTable(PlatformBitmap bitmap) {
 }
 
 void PlatformDeleteBitmap(PlatformBitmap bitmap) {
-  if (bitmap) DeleteObject(ToHandle(bitmap));
+  if (!bitmap) return;
+  for (int i = 0; i < BITMAP_HEAP_REQUESTS; ++i) PlatformHeapCountFreed(bitmap);
+  DeleteObject(ToHandle(bitmap));
 }
