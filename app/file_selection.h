@@ -12,7 +12,7 @@ inline constexpr int SELECT_FILES_OK = 0;         // the list was refilled
 inline constexpr int SELECT_FILES_CANCELLED = 1;  // cancelled or failed; the list is untouched
 
 // The selection buffer handed to the open-file dialog, its initial text, and
-// the one filter entry offered ("png files" with an empty pattern on Windows).
+// the one filter entry offered ("png files", pattern "*.png").
 inline constexpr size_t SELECT_FILES_BUFFER_SIZE = 3260;
 inline constexpr const char* SELECT_FILES_INITIAL_NAME = "*.png";
 inline constexpr const char* SELECT_FILES_FILTER_LABEL = "png files";

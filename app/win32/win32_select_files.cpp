@@ -8,10 +8,10 @@
 
 namespace {
 
-// One filter entry: the description "png files" and an empty pattern, then
-// the empty string that ends the list (the literal's own zero byte). The
-// initial name "*.png" is what narrows the listing to PNG files.
-constexpr char SELECT_FILES_FILTER[] = "png files\0";
+// One filter entry, description and pattern, then the empty string that
+// ends the list (the literal's own zero byte). The pattern is given: an
+// entry with an empty one lists every file, whatever its description says.
+constexpr char SELECT_FILES_FILTER[] = "png files\0*.png\0";
 
 }  // namespace
 

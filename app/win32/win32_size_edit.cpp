@@ -3,10 +3,34 @@
 #include "app/dialog_ids.h"
 #include "app/win32/win32_program.h"
 
+namespace {
+
+// Enter and Escape; their characters carry the same codes as their keys.
+bool IsCheckKey(WPARAM key) {
+  return key == VK_RETURN || key == VK_ESCAPE;
+}
+
+}  // namespace
+
 LRESULT CALLBACK SizeEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  // The key-up, not the key-down: the dialog manager has already acted on
-  // the key-down (Enter is the default command, Escape the cancel command).
-  if (message == WM_KEYUP && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+  // Enter and Escape belong to the field while it has the focus. Left to the
+  // dialog manager, their key-downs would become the dialog's default and
+  // cancel commands first, and the default push button of this template is
+  // the last one marked so, "About": Enter in a size field would open the
+  // About box, whose key-up then never reaches the field.
+  if (message == WM_GETDLGCODE && lParam != 0) {
+    const auto* pending = reinterpret_cast<const MSG*>(lParam);
+    const LRESULT code = CallWindowProcA(program.previousEditProc, field, message, wParam, lParam);
+    if ((pending->message == WM_KEYDOWN || pending->message == WM_CHAR) &&
+        IsCheckKey(pending->wParam)) {
+      return code | DLGC_WANTMESSAGE;
+    }
+    return code;
+  }
+  // A single-line edit has no use for them (it would only beep).
+  if ((message == WM_KEYDOWN || message == WM_CHAR) && IsCheckKey(wParam)) return 0;
+  // Releasing the key checks the field.
+  if (message == WM_KEYUP && IsCheckKey(wParam)) {
     SendMessageA(GetParent(field), WM_COMMAND, IDC_SIZE_FIELD_CHECK, GetDlgCtrlID(field));
     return 0;
   }
