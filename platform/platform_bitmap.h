@@ -72,6 +72,12 @@ bool PlatformBitmapHeaderAccepted(const PlatformBitmapInfoHeader& header, uint32
 PlatformBitmap PlatformCreateDibSection(PlatformWindow window, const PlatformBitmapInfo* info,
                                         void** bits);
 
+// The same bitmap, for a caller that writes every byte of the pixel memory
+// itself: the memory may hold anything until written (here a reused heap
+// block, which is not cleared again; GDI's sections arrive cleared anyway).
+PlatformBitmap PlatformCreateDibSectionUncleared(PlatformWindow window,
+                                                 const PlatformBitmapInfo* info, void** bits);
+
 // Fills the description; false for a null handle.
 bool PlatformDescribeBitmap(PlatformBitmap bitmap, PlatformBitmapDescription* description);
 

@@ -44,6 +44,19 @@ uint32_t GreyRampLevels(uint8_t colorType, uint8_t bitDepth) {
   return 1u << bitDepth;
 }
 
+// The bitmap's memory arrives uncleared. The unfiltering writes every pixel
+// byte of every row: a plain image row by row, an interlaced one pixel by
+// pixel over its seven passes (and below 8 bits a pixel it clears the whole
+// bitmap first, since it ORs bits in). What it never writes are the bytes
+// that round a row up to the stride; they hold no pixel and read as zero.
+void ClearRowPadding(uint8_t* bits, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                     uint64_t stride) {
+  const uint64_t used = (uint64_t{width} * bitsPerPixel + 7) / 8;
+  if (used >= stride) return;
+  const auto padding = static_cast<size_t>(stride - used);
+  for (uint32_t y = 0; y < height; ++y) memset(bits + y * stride + used, 0, padding);
+}
+
 }  // namespace
 
 int PngBuildBitmapInfo(const PngDecoder* decoder, PlatformBitmapInfo* info, uint32_t* format) {
@@ -93,12 +106,14 @@ PlatformBitmap PngCreateBitmap(PngDecoder* decoder, PlatformWindow window, uint3
   }
 
   void* bits = nullptr;
-  PlatformBitmap bitmap = PlatformCreateDibSection(window, &info, &bits);
+  PlatformBitmap bitmap = PlatformCreateDibSectionUncleared(window, &info, &bits);
   if (!bitmap || !bits) {
     PlatformDeleteBitmap(bitmap);
     decoder->error = PNG_ERROR_BITMAP;
     return nullptr;
   }
+  ClearRowPadding(static_cast<uint8_t*>(bits), decoder->width, decoder->height,
+                  info.bmiHeader.biBitCount, stride);
   if (!PngUnfilterRows(decoder, bits, code)) {
     PlatformDeleteBitmap(bitmap);
     return nullptr;

@@ -13,8 +13,9 @@ struct PlatformBitmapObject {
   unsigned char* pixels;
 };
 
-PlatformBitmap PlatformCreateDibSection(PlatformWindow, const PlatformBitmapInfo* info,
-                                        void** bits) {
+namespace {
+
+PlatformBitmap CreateBitmap(const PlatformBitmapInfo* info, void** bits, bool cleared) {
   *bits = nullptr;
   const PlatformBitmapInfoHeader& h = info->bmiHeader;
   uint16_t bpp = h.biBitCount;
@@ -26,7 +27,9 @@ PlatformBitmap PlatformCreateDibSection(PlatformWindow, const PlatformBitmapInfo
   auto* object =
       static_cast<PlatformBitmapObject*>(PlatformHeapAlloc(sizeof(PlatformBitmapObject)));
   if (!object) return nullptr;
-  auto* pixels = static_cast<unsigned char*>(PlatformHeapAllocZeroed(static_cast<size_t>(size)));
+  const auto bytes = static_cast<size_t>(size);
+  auto* pixels = static_cast<unsigned char*>(cleared ? PlatformHeapAllocZeroed(bytes)
+                                                     : PlatformHeapAlloc(bytes));
   if (!pixels) {
     PlatformHeapFree(object);
     return nullptr;
@@ -45,6 +48,18 @@ PlatformBitmap PlatformCreateDibSection(PlatformWindow, const PlatformBitmapInfo
   object->pixels = pixels;
   *bits = pixels;
   return object;
+}
+
+}  // namespace
+
+PlatformBitmap PlatformCreateDibSection(PlatformWindow, const PlatformBitmapInfo* info,
+                                        void** bits) {
+  return CreateBitmap(info, bits, true);
+}
+
+PlatformBitmap PlatformCreateDibSectionUncleared(PlatformWindow, const PlatformBitmapInfo* info,
+                                                 void** bits) {
+  return CreateBitmap(info, bits, false);
 }
 
 bool PlatformDescribeBitmap(PlatformBitmap bitmap, PlatformBitmapDescription* description) {

@@ -266,4 +266,55 @@ TEST(PngCreateBitmap, FailedRowsDeleteTheBitmapAndLeaveErrorAlone) {
   }
 }
 
+TEST(PngCreateBitmap, EveryByteIsWrittenOrClearedWhateverTheMemoryHeld) {
+  // The bitmap's memory is not cleared by the platform: heap blocks freed
+  // dirty come back. Rows of Sub filters (every raw byte 1, so every byte is
+  // a valid filter type) give pixels that are not zero; each bitmap, padding
+  // bytes included, must equal the reference routines' in a cleared one.
+  const struct {
+    uint32_t width, height;
+    uint8_t bitDepth, colorType;
+  } cases[] = {
+      {21, 1200, 8, 2},                    // 63 of 64 bytes a row
+      {21, 3000, 8, 0},                    // 21 of 24
+      {21, 3000, 1, 0},                    // 3 of 4
+      {21, 2000, 4, 3},                    // 11 of 12
+      {21, 3000, 2, 0},                    // 2 bits become 4: 11 of 12
+      {21, 1200, 16, 2}, {21, 800, 8, 6},  // no padding
+  };
+  for (const auto& c : cases) {
+    for (uint8_t interlace : {0, 1}) {
+      HandRecord r(c.width, c.height, c.bitDepth, c.colorType);
+      r.ihdr[12] = interlace;
+      r.d.interlace = interlace;
+      r.raw.assign(PngRawSize(&r.d), 1);
+      r.d.rawData = r.raw.data();
+      r.d.rawSize = static_cast<uint32_t>(r.raw.size());
+
+      uint32_t format = 0;
+      PlatformBitmapInfo info = Info(r.d, &format);
+      const size_t bytes =
+          PlatformBitmapStride(info.bmiHeader.biWidth, info.bmiHeader.biBitCount) * c.height;
+      Bytes expected(bytes, 0);
+      ASSERT_EQ(PngUnfilterRowsReference(&r.d, expected.data(), format), 1);
+
+      for (int round = 0; round < 2; ++round) {
+        void* dirty = PlatformHeapAlloc(bytes);
+        ASSERT_NE(dirty, nullptr);
+        memset(dirty, 0xFF, bytes);
+        PlatformHeapFree(dirty);
+        PlatformBitmap bitmap = PngCreateBitmap(&r.d, nullptr, PNG_FORMAT_DEFAULT, 0);
+        ASSERT_NE(bitmap, nullptr);
+        PlatformBitmapDescription desc;
+        ASSERT_TRUE(PlatformDescribeBitmap(bitmap, &desc));
+        const auto* bits = static_cast<const uint8_t*>(desc.bmBits);
+        EXPECT_TRUE(Bytes(bits, bits + bytes) == expected)
+            << int{c.bitDepth} << "-bit type " << int{c.colorType} << " interlace "
+            << int{interlace};
+        PlatformDeleteBitmap(bitmap);
+      }
+    }
+  }
+}
+
 }  // namespace
