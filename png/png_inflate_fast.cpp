@@ -68,6 +68,17 @@ inline uint64_t Load64(const uint8_t* p) {
 #endif
 }
 
+inline void Store64(uint8_t* p, uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  memcpy(p, &v, sizeof v);
+#else
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+#endif
+}
+
+// For a distance of 1 to 7: 8 rounded down to a multiple of it.
+constexpr uint8_t WHOLE_PERIODS_IN_8[8] = {0, 8, 8, 6, 8, 5, 6, 7};
+
 // The bytes that are not taken 8 at a time: the last 7 of a chunk, the step
 // into the next chunk, and the zeros past the end.
 [[gnu::noinline]] void RefillSlow(FastBits* b) {
@@ -289,11 +300,17 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
       from += 8;
     } while (to < stop);
   } else {
-    uint8_t pattern[8];
-    for (uint32_t i = 0; i < 8; ++i) pattern[i] = from[i % distance];
-    const uint32_t step = 8 - 8 % distance;
+    // The first `distance` bytes repeated to fill 8: each shift doubles the
+    // run (3 bytes become 6, then 12 cut to 8). The load reaches past `to`
+    // into bytes not yet written, which the mask drops.
+    const uint32_t shiftBits = 8 * distance;
+    uint64_t pattern = Load64(from) & ((uint64_t{1} << shiftBits) - 1);
+    for (uint32_t s = shiftBits; s < 64; s *= 2) pattern |= pattern << s;
+    // Each block ends on whole periods, so the next one starts in phase:
+    // the largest multiple of the distance that is at most 8.
+    const uint32_t step = WHOLE_PERIODS_IN_8[distance];
     do {
-      memcpy(to, pattern, 8);
+      Store64(to, pattern);
       to += step;
     } while (to < stop);
   }

@@ -32,6 +32,7 @@ using quorvel::test::ComparePngPaths;
 using quorvel::test::PngBitSource;
 using quorvel::test::PngBuilder;
 using quorvel::test::PngHeaderFields;
+using quorvel::test::PngHeaderForRawSize;
 using quorvel::test::ZlibCompressWith;
 using quorvel::test::ZlibStrategy;
 
@@ -459,6 +460,33 @@ TEST(PngFastIdentity, GeneratedImagesOfEveryPairAndLayout) {
             << "type " << int{pair.colorType} << " depth " << int{pair.bitDepth} << " interlace "
             << interlace << " " << fields.width << " x " << fields.height << " level " << level;
       }
+    }
+  }
+}
+
+TEST(PngFastIdentity, MatchesOfEveryShortDistanceAndLength) {
+  // Runs of period 1 to 17 and every match length zlib can give them, so the
+  // short-distance patterns and their whole-period steps meet every phase;
+  // the data ends in a run, so the last matches leave no slack behind them.
+  std::minstd_rand rng(11);
+  Bytes raw;
+  for (uint32_t period = 1; period <= 17; ++period) {
+    for (uint32_t length = 3; length <= 258; length += (length < 40 ? 1 : 17)) {
+      const size_t start = raw.size();
+      for (uint32_t i = 0; i < period; ++i) raw.push_back(static_cast<uint8_t>(rng()));
+      for (uint32_t i = 0; i < length; ++i) raw.push_back(raw[start + i]);
+      raw.push_back(static_cast<uint8_t>(rng()));
+    }
+  }
+  for (uint32_t i = 0; i < 300; ++i) raw.push_back(raw[raw.size() - 3]);
+  const PngHeaderFields fields = PngHeaderForRawSize(static_cast<uint32_t>(raw.size()));
+  for (int level : {1, 6, 9}) {
+    for (ZlibStrategy strategy : {ZlibStrategy::Default, ZlibStrategy::Fixed}) {
+      const Bytes stream = ZlibCompressWith(raw, level, strategy);
+      PngBuilder b;
+      b.Ihdr(fields).Idat(stream).Iend();
+      const Bytes file = b.Build();
+      EXPECT_EQ(ComparePngPaths(file.data(), file.size()), "") << "level " << level;
     }
   }
 }
