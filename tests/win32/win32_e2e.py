@@ -341,7 +341,8 @@ def select_files(s, f, names, folder):
     s.keys("End", "shift+Home", "BackSpace")
     s.type(windows_path(folder))
     s.keys("Return")
-    time.sleep(0.5)
+    # The dialog changes folder; give it time to list the new one.
+    time.sleep(1.0)
     s.click(*name_field)
     s.keys("End", "shift+Home", "BackSpace")
     if len(names) == 1:
