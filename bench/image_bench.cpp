@@ -7,6 +7,7 @@
 
 #include "image/image_resize.h"
 #include "image/pixel_image.h"
+#include "image/resize_paths.h"
 #include "platform/platform_bitmap.h"
 
 namespace {
@@ -83,7 +84,13 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({1024, 2048})->Args({2048, 2048})->Args({4096, 2048})->Args({4096, 512});
   b->Unit(benchmark::kMillisecond);
 }
+// The resamplers as the converter runs them (the fastest path this processor
+// has), then their reference forms, one target pixel at a time.
 BENCHMARK(BM_Resize<ResizeBilinear>)->Name("BM_ResizeBilinear")->Apply(Sizes);
 BENCHMARK(BM_Resize<ResizeAreaAverage>)->Name("BM_ResizeAreaAverage")->Apply(Sizes);
+BENCHMARK(BM_Resize<ResizeBilinearReference>)->Name("BM_ResizeBilinearReference")->Apply(Sizes);
+BENCHMARK(BM_Resize<ResizeAreaAverageReference>)
+    ->Name("BM_ResizeAreaAverageReference")
+    ->Apply(Sizes);
 
 }  // namespace

@@ -5,7 +5,10 @@
 // operations a scalar double would, in the same order and with IEEE
 // rounding per lane, so every variant gives the same bits. The portable
 // variant is the reference; the SSE2 one works two lanes per instruction
-// and is chosen below, in one place, where the target has it.
+// and is chosen below, in one place, where the target has it. The AVX one
+// works all four lanes at once; it needs a processor check at run time, so
+// only code compiled for it (PIXEL_LANES_AVX_TARGET) may call it, behind
+// ResizeChosenPath (image/resize_paths.h).
 
 #include <cstdint>
 
@@ -95,4 +98,66 @@ inline uint32_t PixelLanesPack(PixelLanes a) {
 namespace pixel_lanes = pixel_lanes_sse2;
 #else
 namespace pixel_lanes = pixel_lanes_portable;
+#endif
+
+// A variant as a type, for loops written once for several of them.
+template <typename LanesType, LanesType (*ZeroFn)(), LanesType (*OfFn)(uint32_t),
+          LanesType (*ScaleFn)(LanesType, double), LanesType (*AddFn)(LanesType, LanesType),
+          uint32_t (*PackFn)(LanesType)>
+struct PixelLanesOps {
+  using Lanes = LanesType;
+  static Lanes Zero() { return ZeroFn(); }
+  static Lanes Of(uint32_t pixel) { return OfFn(pixel); }
+  static Lanes Scale(Lanes a, double factor) { return ScaleFn(a, factor); }
+  static Lanes Add(Lanes a, Lanes b) { return AddFn(a, b); }
+  static uint32_t Pack(Lanes a) { return PackFn(a); }
+};
+
+using PixelLanesPortableOps =
+    PixelLanesOps<pixel_lanes_portable::PixelLanes, pixel_lanes_portable::PixelLanesZero,
+                  pixel_lanes_portable::PixelLanesOf, pixel_lanes_portable::PixelLanesScale,
+                  pixel_lanes_portable::PixelLanesAdd, pixel_lanes_portable::PixelLanesPack>;
+#if defined(__SSE2__)
+using PixelLanesSse2Ops =
+    PixelLanesOps<pixel_lanes_sse2::PixelLanes, pixel_lanes_sse2::PixelLanesZero,
+                  pixel_lanes_sse2::PixelLanesOf, pixel_lanes_sse2::PixelLanesScale,
+                  pixel_lanes_sse2::PixelLanesAdd, pixel_lanes_sse2::PixelLanesPack>;
+#endif
+
+// AVX: built wherever the compiler can target it per function, run only where
+// the processor has it.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define PIXEL_LANES_AVX 1
+#define PIXEL_LANES_AVX_TARGET __attribute__((target("avx")))
+#include <immintrin.h>
+
+namespace pixel_lanes_avx {
+
+// The four bytes of *pixel as the lanes blue, green, red, alpha.
+PIXEL_LANES_AVX_TARGET inline __m256d PixelLanesLoad(const uint32_t* pixel) {
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(*pixel));
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
+}
+
+// Each lane clamped to 255 and truncated toward zero; lanes are never
+// negative here, so no clamp at 0 is needed before the packs.
+PIXEL_LANES_AVX_TARGET inline __m128i PixelLanesTruncate(__m256d a) {
+  return _mm256_cvttpd_epi32(_mm256_min_pd(a, _mm256_set1_pd(255.0)));
+}
+
+PIXEL_LANES_AVX_TARGET inline uint32_t PixelLanesPackOne(__m128i ints) {
+  const __m128i words = _mm_packs_epi32(ints, ints);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+// Four truncated pixels stored as 16 bytes, in order.
+PIXEL_LANES_AVX_TARGET inline void PixelLanesStoreFour(uint32_t* out, __m128i a, __m128i b,
+                                                       __m128i c, __m128i d) {
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+}  // namespace pixel_lanes_avx
+#else
+#define PIXEL_LANES_AVX 0
 #endif

@@ -2,91 +2,164 @@
 
 #include "image/image_resize.h"
 #include "image/pixel_lanes.h"
+#include "image/resize_area_spans.h"
+#include "image/resize_paths.h"
 
-// Area-average resampling: each target pixel is the average of the source
-// area under it, partial pixels at its edges weighted by the part covered.
-// Everything is IEEE double; boundaries come from repeated addition and the
-// order of the sums is fixed, because the truncation at the end turns the
-// last bits of a sum into a different byte.
+// The area-average resampler, many target pixels side by side. The reference
+// (resize_area_average_reference.cpp) finishes one target pixel before it
+// starts the next: a chain of dependent double additions as long as the
+// pixel's footprint, so a large shrink waits on the adder's latency cell
+// after cell. Here a target row is summed a source row at a time across a
+// chunk of target columns, each column keeping its own four sums: every
+// column still adds its products in the reference's order (rows outer,
+// columns inner, the same product for every cell), but the columns' chains
+// are independent of each other and overlap, and each source row is read
+// once, front to back.
+//
+// Two steps are dropped because they cannot change a bit: the first product
+// of a pixel is not added to a zero sum (0 + p is p for the non-negative
+// products here), and a cell whose weight is exactly 1 is not multiplied by
+// it (b * 1 is b).
 
 namespace {
 
-// 0.9999, the double 0x3FEFFF2E48E8A71E. Shrinking the footprint by 0.01 %
-// keeps the last target rectangle short of the source's far edge, and it
-// stands in for a last fraction that is exactly 0.
-constexpr double AREA_SHRINK = 0.9999;
+// Target columns summed side by side: their sums stay in the first-level
+// cache (32 bytes a column) while the source rows stream past.
+constexpr int32_t AREA_COLUMN_CHUNK = 256;
 
-// Why no read goes past the last source column (rows alike): the last
-// boundary X(nW) is nW rounded additions of sx = (W / nW) * k, whose exact
-// value W * k = W - 0.0001 * W is at least 0.0001 below W. Every partial sum
-// is below 2^15, so each addition errs by at most 2^-38 and all of them (nW
-// below 2^15) by less than 2^-23; sx itself is within a relative 2^-52 of
-// its exact value. X(nW) therefore stays below W, ceil(X(nW)) - 1 <= W - 1,
-// and the boundaries only grow towards X(nW). Run out over every W from 1 to
-// 32767 and nW from 2 to 2048, the smallest gap W - X(nW) is 0.99999999943
-// times 0.0001 * W. The clamps below restate the bound where the index is
-// made; they never change a result.
+// The factor of source row i in a target row's span: the first row's (the
+// footprint when the span is one row), the last row's, or 1 between them.
+inline double AreaRowFactor(const AreaSpan& rows, int32_t i) {
+  if (i == rows.start) return rows.first;
+  if (i == rows.end) return rows.last;
+  return 1.0;
+}
 
-// Columns are laid out in batches whose spans are computed once and reused by
-// every target row; a batch fits on the stack, so no allocation is needed
-// beyond the result, and an image up to 2048 pixels wide is a single batch.
-constexpr int32_t AREA_SPAN_BATCH = 2048;
-
-// The source cells under one target column (or row) and the factors of its
-// first and last cell. A span of one cell has the whole footprint as its
-// factor; inner cells count with 1.
-struct AreaSpan {
-  int32_t start;
-  int32_t end;
-  double first;
-  double last;
-};
-
-// floor, ceil and the fractional part of a non-negative boundary below
-// 2^31, by truncation: a boundary minus its integer part is exact.
-inline AreaSpan AreaSpanOf(double from, double to, double footprint, int32_t cells) {
-  const auto fromCell = static_cast<int32_t>(from);
-  const auto toFloor = static_cast<int32_t>(to);
-  const double toFraction = to - static_cast<double>(toFloor);
-  const int32_t toCeil = toFraction > 0.0 ? toFloor + 1 : toFloor;
-  AreaSpan span;
-  span.start = fromCell;
-  span.end = toCeil - 1;
-  if (span.end > cells - 1) span.end = cells - 1;
-  if (span.start > span.end) span.start = span.end;
-  if (span.start == span.end) {
-    span.first = footprint;
-    span.last = footprint;
+// One source row of one target column through a lanes variant, in the
+// reference's order: first cell, inner cells, last cell.
+template <typename Ops>
+inline typename Ops::Lanes AreaCellsLanes(typename Ops::Lanes sums, bool firstRow,
+                                          const uint32_t* row, const AreaSpan& span,
+                                          double rowFactor) {
+  const typename Ops::Lanes head = Ops::Scale(Ops::Of(row[span.start]), span.first * rowFactor);
+  sums = firstRow ? head : Ops::Add(sums, head);
+  if (span.end == span.start) return sums;
+  if (rowFactor == 1.0) {
+    for (int32_t j = span.start + 1; j < span.end; ++j) sums = Ops::Add(sums, Ops::Of(row[j]));
   } else {
-    span.first = 1.0 - (from - static_cast<double>(fromCell));
-    span.last = toFraction == 0.0 ? AREA_SHRINK : toFraction;
+    for (int32_t j = span.start + 1; j < span.end; ++j)
+      sums = Ops::Add(sums, Ops::Scale(Ops::Of(row[j]), rowFactor));
   }
-  return span;
+  return Ops::Add(sums, Ops::Scale(Ops::Of(row[span.end]), span.last * rowFactor));
 }
 
-using pixel_lanes::PixelLanes;
-using pixel_lanes::PixelLanesAdd;
-using pixel_lanes::PixelLanesOf;
-using pixel_lanes::PixelLanesScale;
-
-// One source row of a target pixel: first cell, inner cells, last cell, in
-// column order, each byte times (column factor * row factor) added to its
-// sum. An inner cell of an inner row thus adds its bytes with weight 1.
-inline PixelLanes AreaAccumulateRow(PixelLanes sums, const uint32_t* row, const AreaSpan& columns,
-                                    double rowFactor) {
-  sums = PixelLanesAdd(
-      sums, PixelLanesScale(PixelLanesOf(row[columns.start]), columns.first * rowFactor));
-  if (columns.end == columns.start) return sums;
-  const double inner = 1.0 * rowFactor;
-  for (int32_t j = columns.start + 1; j < columns.end; ++j)
-    sums = PixelLanesAdd(sums, PixelLanesScale(PixelLanesOf(row[j]), inner));
-  return PixelLanesAdd(sums,
-                       PixelLanesScale(PixelLanesOf(row[columns.end]), columns.last * rowFactor));
+template <typename Ops>
+void AreaTargetRowLanes(const uint32_t* source, size_t stride, const AreaSpan* columns,
+                        int32_t count, const AreaSpan& rows, double normaliser, uint32_t* out) {
+  typename Ops::Lanes sums[AREA_COLUMN_CHUNK];
+  for (int32_t c0 = 0; c0 < count; c0 += AREA_COLUMN_CHUNK) {
+    const int32_t n = count - c0 < AREA_COLUMN_CHUNK ? count - c0 : AREA_COLUMN_CHUNK;
+    const AreaSpan* spans = columns + c0;
+    for (int32_t i = rows.start; i <= rows.end; ++i) {
+      const uint32_t* row = source + static_cast<size_t>(i) * stride;
+      const double rowFactor = AreaRowFactor(rows, i);
+      const bool firstRow = i == rows.start;
+      for (int32_t c = 0; c < n; ++c)
+        sums[c] = AreaCellsLanes<Ops>(sums[c], firstRow, row, spans[c], rowFactor);
+    }
+    for (int32_t c = 0; c < n; ++c) out[c0 + c] = Ops::Pack(Ops::Scale(sums[c], normaliser));
+  }
 }
 
-}  // namespace
+#if PIXEL_LANES_AVX
+using pixel_lanes_avx::PixelLanesLoad;
 
-void ResizeAreaAverage(PixelImage* image, int16_t newWidth, int16_t newHeight) {
+template <bool UNIT_ROW>
+PIXEL_LANES_AVX_TARGET inline __m256d AreaCellsAvx(__m256d sums, bool firstRow, const uint32_t* row,
+                                                   const AreaSpan& span, double rowFactor) {
+  const __m256d head =
+      _mm256_mul_pd(PixelLanesLoad(row + span.start), _mm256_set1_pd(span.first * rowFactor));
+  sums = firstRow ? head : _mm256_add_pd(sums, head);
+  if (span.end == span.start) return sums;
+  if (UNIT_ROW) {
+    for (int32_t j = span.start + 1; j < span.end; ++j)
+      sums = _mm256_add_pd(sums, PixelLanesLoad(row + j));
+  } else {
+    const __m256d inner = _mm256_set1_pd(rowFactor);
+    for (int32_t j = span.start + 1; j < span.end; ++j)
+      sums = _mm256_add_pd(sums, _mm256_mul_pd(PixelLanesLoad(row + j), inner));
+  }
+  return _mm256_add_pd(
+      sums, _mm256_mul_pd(PixelLanesLoad(row + span.end), _mm256_set1_pd(span.last * rowFactor)));
+}
+
+template <bool UNIT_ROW>
+PIXEL_LANES_AVX_TARGET void AreaSourceRowAvx(double* sums, bool firstRow, const uint32_t* row,
+                                             const AreaSpan* spans, int32_t n, double rowFactor) {
+  for (int32_t c = 0; c < n; ++c) {
+    const __m256d before = firstRow ? _mm256_setzero_pd() : _mm256_loadu_pd(sums + 4 * c);
+    _mm256_storeu_pd(sums + 4 * c,
+                     AreaCellsAvx<UNIT_ROW>(before, firstRow, row, spans[c], rowFactor));
+  }
+}
+
+PIXEL_LANES_AVX_TARGET void AreaTargetRowAvx(const uint32_t* source, size_t stride,
+                                             const AreaSpan* columns, int32_t count,
+                                             const AreaSpan& rows, double normaliser,
+                                             uint32_t* out) {
+  double sums[4 * AREA_COLUMN_CHUNK];
+  const __m256d scale = _mm256_set1_pd(normaliser);
+  for (int32_t c0 = 0; c0 < count; c0 += AREA_COLUMN_CHUNK) {
+    const int32_t n = count - c0 < AREA_COLUMN_CHUNK ? count - c0 : AREA_COLUMN_CHUNK;
+    const AreaSpan* spans = columns + c0;
+    for (int32_t i = rows.start; i <= rows.end; ++i) {
+      const uint32_t* row = source + static_cast<size_t>(i) * stride;
+      const double rowFactor = AreaRowFactor(rows, i);
+      if (rowFactor == 1.0)
+        AreaSourceRowAvx<true>(sums, i == rows.start, row, spans, n, rowFactor);
+      else
+        AreaSourceRowAvx<false>(sums, i == rows.start, row, spans, n, rowFactor);
+    }
+    // value = sum * N, clamped to 255, truncated.
+    uint32_t* at = out + c0;
+    int32_t c = 0;
+    for (; c + 4 <= n; c += 4) {
+      const double* s = sums + 4 * c;
+      pixel_lanes_avx::PixelLanesStoreFour(
+          at + c, pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s), scale)),
+          pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 4), scale)),
+          pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 8), scale)),
+          pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 12), scale)));
+    }
+    for (; c < n; ++c)
+      at[c] = pixel_lanes_avx::PixelLanesPackOne(
+          pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(sums + 4 * c), scale)));
+  }
+}
+#endif
+
+void AreaTargetRow(ResizePath path, const uint32_t* source, size_t stride, const AreaSpan* columns,
+                   int32_t count, const AreaSpan& rows, double normaliser, uint32_t* out) {
+  switch (path) {
+#if PIXEL_LANES_AVX
+    case ResizePath::Avx:
+      AreaTargetRowAvx(source, stride, columns, count, rows, normaliser, out);
+      return;
+#endif
+#if defined(__SSE2__)
+    case ResizePath::Sse2:
+      AreaTargetRowLanes<PixelLanesSse2Ops>(source, stride, columns, count, rows, normaliser, out);
+      return;
+#endif
+    default:
+      AreaTargetRowLanes<PixelLanesPortableOps>(source, stride, columns, count, rows, normaliser,
+                                                out);
+      return;
+  }
+}
+
+void ResizeAreaAverageSideBySide(PixelImage* image, int16_t newWidth, int16_t newHeight,
+                                 ResizePath path) {
   if (!image->pixels || newWidth < 2 || newHeight < 2) return;
   PixelImage resized{};
   if (!PixelImageAllocate(&resized, newWidth, newHeight)) return;
@@ -94,7 +167,6 @@ void ResizeAreaAverage(PixelImage* image, int16_t newWidth, int16_t newHeight) {
   const int32_t width = image->width;
   const int32_t height = image->height;
   const size_t stride = static_cast<size_t>(width);
-  const uint32_t* source = image->pixels;
   const double sx = (static_cast<double>(width) / newWidth) * AREA_SHRINK;
   const double sy = AREA_SHRINK * (static_cast<double>(height) / newHeight);
   const double normaliser = 1.0 / (sy * sx);
@@ -116,24 +188,24 @@ void ResizeAreaAverage(PixelImage* image, int16_t newWidth, int16_t newHeight) {
       const double y1 = y0 + sy;
       const AreaSpan rows = AreaSpanOf(y0, y1, sy, height);
       y0 = y1;
-      uint32_t* out = resized.pixels + static_cast<size_t>(r) * newWidth + c0;
-      const uint32_t* firstRow = source + static_cast<size_t>(rows.start) * stride;
-      for (int32_t c = 0; c < count; ++c) {
-        const AreaSpan& span = columns[c];
-        PixelLanes sums =
-            AreaAccumulateRow(pixel_lanes::PixelLanesZero(), firstRow, span, rows.first);
-        if (rows.end != rows.start) {
-          const uint32_t* row = firstRow + stride;
-          for (int32_t i = rows.start + 1; i < rows.end; ++i, row += stride)
-            sums = AreaAccumulateRow(sums, row, span, 1.0);
-          sums = AreaAccumulateRow(sums, row, span, rows.last);
-        }
-        // value = sum * N, clamped to 255, truncated.
-        out[c] = pixel_lanes::PixelLanesPack(PixelLanesScale(sums, normaliser));
-      }
+      AreaTargetRow(path, image->pixels, stride, columns, count, rows, normaliser,
+                    resized.pixels + static_cast<size_t>(r) * newWidth + c0);
     }
   }
 
   PixelImageRelease(image);
   *image = resized;
+}
+
+}  // namespace
+
+bool ResizeAreaAverageOnPath(PixelImage* image, int16_t newWidth, int16_t newHeight,
+                             ResizePath path) {
+  if (!ResizePathAvailable(path)) return false;
+  ResizeAreaAverageSideBySide(image, newWidth, newHeight, path);
+  return true;
+}
+
+void ResizeAreaAverage(PixelImage* image, int16_t newWidth, int16_t newHeight) {
+  ResizeAreaAverageSideBySide(image, newWidth, newHeight, ResizeChosenPath());
 }

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/image_resize.h"
+#include "image/resize_paths.h"
+#include "image_test_support.h"
+
+// Every path of both resamplers against their reference forms: the same
+// sizes and the same bytes, over random shapes (sources 1 to a few thousand
+// pixels a side, targets 2 to 2048) and contents. The images come from
+// PixelImageAllocate, exactly width x height pixels, so a read past the
+// source is an AddressSanitizer error.
+
+namespace {
+
+using Resizer = void (*)(PixelImage*, int16_t, int16_t);
+using PathResizer = bool (*)(PixelImage*, int16_t, int16_t, ResizePath);
+
+struct Filter {
+  const char* name;
+  Resizer reference;
+  PathResizer onPath;
+  Resizer chosen;
+};
+
+struct Shape {
+  int16_t width, height, newWidth, newHeight;
+};
+
+// 0 noise, 1 one value (255 in all bytes, where the rounded weights show),
+// 2 smooth ramps with noise in the low bits, 3 flat blocks with sharp edges
+// and alpha apart from the colours.
+void FillContent(std::vector<uint32_t>& pixels, int width, int kind, std::mt19937& random) {
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const auto c = static_cast<uint32_t>(i % static_cast<size_t>(width));
+    const auto r = static_cast<uint32_t>(i / static_cast<size_t>(width));
+    switch (kind) {
+      case 0:
+        pixels[i] = static_cast<uint32_t>(random());
+        break;
+      case 1:
+        pixels[i] = 0xFFFFFFFFu;
+        break;
+      case 2:
+        pixels[i] = ((c * 7u) & 0xFFu) | ((r * 3u) & 0xFFu) << 8 | ((c + r) & 0xFFu) << 16 |
+                    (0xF0u | (static_cast<uint32_t>(random()) & 0x0Fu)) << 24;
+        break;
+      default:
+        pixels[i] = ((c / 5u + r / 3u) & 1u) ? 0xFF20C0FFu : 0x00FF0000u;
+        break;
+    }
+  }
+}
+
+std::vector<Shape> Shapes() {
+  std::mt19937 random(5150);
+  auto pick = [&](int low, int high) {
+    return static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  std::vector<Shape> shapes = {
+      {1, 1, 2, 2},       {2, 2, 2, 2},         {1, 7, 5, 3},         {7, 1, 3, 5},
+      {2, 2, 8, 8},       {4, 4, 3, 3},         {10, 10, 20, 20},     {20, 20, 10, 10},
+      {3, 3, 2048, 2},    {3, 3, 2, 2048},      {3000, 2, 2, 2},      {2, 3000, 2, 2},
+      {3000, 3, 2048, 2}, {3, 3000, 2, 2048},   {2049, 2, 2048, 3},   {2047, 3, 2048, 2},
+      {4097, 2, 511, 2},  {255, 255, 256, 256}, {256, 256, 255, 255}, {1024, 4, 2048, 5},
+      {4096, 3, 512, 3},  {5, 4096, 4, 512},    {97, 61, 2048, 7},    {33, 2, 1031, 2},
+  };
+  // Shrinking, enlarging and mixed, widths and heights apart.
+  for (int i = 0; i < 60; ++i)
+    shapes.push_back({pick(1, 300), pick(1, 300), pick(2, 300), pick(2, 300)});
+  for (int i = 0; i < 12; ++i)
+    shapes.push_back({pick(1, 3500), pick(1, 6), pick(2, 2048), pick(2, 6)});
+  for (int i = 0; i < 12; ++i)
+    shapes.push_back({pick(1, 6), pick(1, 3500), pick(2, 6), pick(2, 2048)});
+  for (int i = 0; i < 8; ++i)
+    shapes.push_back({pick(200, 900), pick(200, 900), pick(2, 1200), pick(2, 1200)});
+  return shapes;
+}
+
+std::string Describe(const Shape& s, int kind) {
+  return std::to_string(s.width) + "x" + std::to_string(s.height) + " -> " +
+         std::to_string(s.newWidth) + "x" + std::to_string(s.newHeight) + ", content " +
+         std::to_string(kind);
+}
+
+void ExpectSameBytes(const PixelImage& got, const PixelImage& want, const std::string& what) {
+  ASSERT_EQ(got.width, want.width) << what;
+  ASSERT_EQ(got.height, want.height) << what;
+  const size_t count = static_cast<size_t>(want.width) * static_cast<size_t>(want.height);
+  if (memcmp(got.pixels, want.pixels, count * sizeof(uint32_t)) == 0) return;
+  for (size_t i = 0; i < count; ++i)
+    ASSERT_EQ(got.pixels[i], want.pixels[i]) << what << ", pixel " << i;
+}
+
+const char* PathName(ResizePath path) {
+  switch (path) {
+    case ResizePath::Portable:
+      return "portable";
+    case ResizePath::Sse2:
+      return "SSE2";
+    case ResizePath::Avx:
+      return "AVX";
+  }
+  return "?";
+}
+
+class ResizeFastIdentityTest : public ::testing::TestWithParam<Filter> {};
+
+TEST_P(ResizeFastIdentityTest, EveryPathGivesTheReferenceBytes) {
+  const Filter& filter = GetParam();
+  const ResizePath paths[] = {ResizePath::Portable, ResizePath::Sse2, ResizePath::Avx};
+  std::mt19937 random(424242);
+  int kind = 0;
+  for (const Shape& shape : Shapes()) {
+    kind = (kind + 1) % 4;
+    std::vector<uint32_t> source(static_cast<size_t>(shape.width) * shape.height);
+    FillContent(source, shape.width, kind, random);
+    const std::string what = Describe(shape, kind);
+
+    ScopedImage want;
+    ASSERT_TRUE(FillImage(want.get(), shape.width, shape.height, source));
+    filter.reference(want.get(), shape.newWidth, shape.newHeight);
+
+    for (ResizePath path : paths) {
+      ScopedImage got;
+      ASSERT_TRUE(FillImage(got.get(), shape.width, shape.height, source));
+      if (!filter.onPath(got.get(), shape.newWidth, shape.newHeight, path)) continue;
+      ExpectSameBytes(got.image, want.image, what + ", " + PathName(path) + " path");
+    }
+    ScopedImage chosen;
+    ASSERT_TRUE(FillImage(chosen.get(), shape.width, shape.height, source));
+    filter.chosen(chosen.get(), shape.newWidth, shape.newHeight);
+    ExpectSameBytes(chosen.image, want.image, what + ", chosen path");
+  }
+}
+
+// The largest targets the converter asks for, from sources below, at and
+// above that size: every path once each, on content that changes per pixel.
+TEST_P(ResizeFastIdentityTest, FullSizeTargetsGiveTheReferenceBytes) {
+  const Filter& filter = GetParam();
+  std::mt19937 random(99);
+  const Shape shapes[] = {
+      {1024, 1024, 2048, 2048}, {2048, 2048, 2048, 2048}, {2500, 2300, 2048, 2048}};
+  int kind = 0;
+  for (const Shape& shape : shapes) {
+    kind = (kind + 2) % 4;
+    std::vector<uint32_t> source(static_cast<size_t>(shape.width) * shape.height);
+    FillContent(source, shape.width, kind, random);
+    ScopedImage want;
+    ASSERT_TRUE(FillImage(want.get(), shape.width, shape.height, source));
+    filter.reference(want.get(), shape.newWidth, shape.newHeight);
+    ScopedImage got;
+    ASSERT_TRUE(FillImage(got.get(), shape.width, shape.height, source));
+    filter.chosen(got.get(), shape.newWidth, shape.newHeight);
+    ExpectSameBytes(got.image, want.image, Describe(shape, kind));
+  }
+}
+
+TEST(ResizePaths, ChosenPathIsAvailableAndPortableAlwaysIs) {
+  EXPECT_TRUE(ResizePathAvailable(ResizePath::Portable));
+  EXPECT_TRUE(ResizePathAvailable(ResizeChosenPath()));
+#if defined(__SSE2__)
+  EXPECT_TRUE(ResizePathAvailable(ResizePath::Sse2));
+  EXPECT_NE(ResizeChosenPath(), ResizePath::Portable);
+#endif
+}
+
+TEST(ResizePaths, UnavailablePathLeavesTheImageAlone) {
+  for (ResizePath path : {ResizePath::Portable, ResizePath::Sse2, ResizePath::Avx}) {
+    if (ResizePathAvailable(path)) continue;
+    ScopedImage image;
+    ASSERT_TRUE(FillImage(image.get(), 3, 3, std::vector<uint32_t>(9, Gray(7))));
+    const uint32_t* buffer = image->pixels;
+    EXPECT_FALSE(ResizeBilinearOnPath(image.get(), 5, 5, path));
+    EXPECT_FALSE(ResizeAreaAverageOnPath(image.get(), 5, 5, path));
+    EXPECT_EQ(image->pixels, buffer);
+    EXPECT_EQ(image->width, 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, ResizeFastIdentityTest,
+                         ::testing::Values(Filter{"Bilinear", ResizeBilinearReference,
+                                                  ResizeBilinearOnPath, ResizeBilinear},
+                                           Filter{"AreaAverage", ResizeAreaAverageReference,
+                                                  ResizeAreaAverageOnPath, ResizeAreaAverage}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
