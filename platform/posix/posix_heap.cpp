@@ -1,4 +1,5 @@
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,17 @@
 #ifndef ASAN_POISON_MEMORY_REGION
 #define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+// Valgrind's client requests are a few instructions that do nothing outside
+// it; the header alone is needed, nothing is linked.
+#if defined(__has_include)
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#endif
+#endif
+#ifndef VALGRIND_MAKE_MEM_UNDEFINED
+#define VALGRIND_MAKE_MEM_UNDEFINED(address, size) ((void)(address), (void)(size))
+#define VALGRIND_MAKE_MEM_NOACCESS(address, size) ((void)(address), (void)(size))
 #endif
 
 // Large blocks: malloc serves them with mmap and unmaps them on free, so
@@ -33,7 +45,10 @@
 //
 // Under AddressSanitizer a kept block is poisoned whole, and a handed-out
 // one is addressable to exactly the bytes asked for, so a use after free
-// or a write past the end is still reported.
+// or a write past the end is still reported. Under valgrind the same holds,
+// and a handed-out block's bytes are undefined again: the previous owner's
+// contents count as uninitialised, so memcheck still sees any of them that
+// would reach an output.
 
 namespace {
 
@@ -59,6 +74,7 @@ thread_local BlockCache cache;
 
 void Evict(CachedBlock* slot) {
   ASAN_UNPOISON_MEMORY_REGION(slot->block, slot->capacity);
+  VALGRIND_MAKE_MEM_UNDEFINED(slot->block, slot->capacity);
   free(slot->block);
   *slot = CachedBlock{};
 }
@@ -107,6 +123,7 @@ void* TakeCached(size_t bytes) {
   if (!best) return nullptr;
   void* block = best->block;
   ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+  VALGRIND_MAKE_MEM_UNDEFINED(block, bytes);
   *best = CachedBlock{};
   return block;
 }
@@ -129,8 +146,32 @@ bool KeepFreed(void* block) {
   }
   if (slot->block) Evict(slot);
   ASAN_POISON_MEMORY_REGION(block, capacity);
+  VALGRIND_MAKE_MEM_NOACCESS(block, capacity);
   *slot = CachedBlock{block, capacity, 0};
   return true;
+}
+
+// A fresh block of several MiB is written whole soon after (raw data, a
+// bitmap, a pixel grid): in 2 MiB pages it faults once per 2 MiB instead of
+// once per 4 KiB. The advice names the pages the block lies on, from the
+// one that holds malloc's own header (a block this large is mostly a
+// mapping of its own, which then is not split). It changes no byte, of the
+// block or of whatever shares its first or last page, and where the kernel
+// does not take it nothing changes. At most the last huge page of a block
+// is resident beyond what is written.
+void AskForHugePages(void* block, size_t capacity) {
+#if defined(MADV_HUGEPAGE)
+  constexpr size_t HUGE_PAGE_MIN_BYTES = size_t{4} << 20;
+  constexpr uintptr_t PAGE = 4096;
+  if (capacity < HUGE_PAGE_MIN_BYTES) return;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t from = start & ~(PAGE - 1);
+  const uintptr_t to = (start + capacity) & ~(PAGE - 1);
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  static_cast<void>(block);
+  static_cast<void>(capacity);
+#endif
 }
 
 // malloc(0) may return null; a zero-byte request is still a valid block.
@@ -139,10 +180,14 @@ void* AllocFresh(size_t bytes, bool zeroed) {
   const size_t capacity = RoundedCapacity(request);
   void* block = zeroed ? calloc(capacity, 1) : malloc(capacity);
   if (!block && capacity != request) block = zeroed ? calloc(request, 1) : malloc(request);
+  if (block) AskForHugePages(block, capacity);
   // The rounding is ours; the caller may use only what it asked for.
-  if (block)
+  if (block) {
     ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + request,
                               malloc_usable_size(block) - request);
+    VALGRIND_MAKE_MEM_NOACCESS(static_cast<char*>(block) + request,
+                               malloc_usable_size(block) - request);
+  }
   return block;
 }
 
