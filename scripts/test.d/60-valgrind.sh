@@ -72,12 +72,18 @@ png("cut-grey1-adam7", 21, 9, 1, 0, interlace=1, idat=8, cut=0.7)
 png("short-grey16", 5, 6, 16, 0, keep=0.5)
 png("cut-rgb8", 11, 10, 8, 2, idat=16, cut=0.6)
 png("short-ga8-adam7", 7, 7, 8, 4, interlace=1, keep=0.2)
+# Large enough for the heap to keep their blocks and hand them to the next
+# file: a complete image first fills them, the short ones follow (files go
+# in name order with one job).
+png("a-full-rgba8-big", 300, 200, 8, 6)
+png("b-short-rgba8-big", 300, 200, 8, 6, keep=0.3)
+png("c-short-rgba16-adam7-big", 190, 150, 16, 6, interlace=1, keep=0.4)
 PY
 
 memcheck() {
   local status=0
   valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
-    --track-origins=yes -q "$cli" --quiet --jobs 2 "$@" "$work"/*.png 2>"$work/memcheck.log" ||
+    --track-origins=yes -q "$cli" --quiet "$@" "$work"/*.png 2>"$work/memcheck.log" ||
     status=$?
   # Files that fail to convert make the tool exit 1; memcheck's own
   # status is 99.
@@ -88,16 +94,18 @@ memcheck() {
   fi
 }
 
-for options in "" "--uncompressed" "--resize 7x5" "--resize 33x17 --filter anisotropy-hq" \
-  "--uncompressed --resize 3x40 --filter anisotropy-hq"; do
+for options in "--jobs 1" "--jobs 1 --uncompressed" "--jobs 3 --resize 7x5" \
+  "--jobs 1 --resize 33x17 --filter anisotropy-hq" \
+  "--jobs 1 --uncompressed --resize 3x40 --filter anisotropy-hq"; do
   # shellcheck disable=SC2086
   memcheck $options
-  for name in short-rgba8 short-rgba16-adam7 short-rgba8-fixed cut-rgba8 cut-rgba8-adam7; do
+  for name in short-rgba8 short-rgba16-adam7 short-rgba8-fixed cut-rgba8 cut-rgba8-adam7 \
+    b-short-rgba8-big c-short-rgba16-adam7-big; do
     [ -s "$work/$name.tga" ] || { echo "60-valgrind: no $name.tga ($options)" >&2; exit 1; }
   done
   rm -f "$work"/*.tga
 done
-memcheck --bmp
+memcheck --jobs 1 --bmp
 for png in "$work"/*.png; do
   [ -s "${png%.png}.bmp" ] || { echo "60-valgrind: no $(basename "${png%.png}").bmp" >&2; exit 1; }
 done
@@ -107,7 +115,8 @@ echo "60-valgrind: memcheck clean on $(ls "$work"/*.png | wc -l) short and cut f
 # but for the two cases that fill 256 MiB (far too slow there; the asan run
 # has them).
 tests=${QUORVEL_TEST_DIR:-build/default/tests}/hostile
-for program in "$tests/hostile_hostile_png_test" "$tests/hostile_hostile_road_test"; do
+for program in "$tests/hostile_hostile_png_test" "$tests/hostile_hostile_road_test" \
+  "$tests/hostile_hostile_recycled_memory_test"; do
   [ -x "$program" ] || continue
   valgrind --tool=memcheck --error-exitcode=99 -q "$program" \
     --gtest_filter='-*HugeWidth*:*WidthTwoTo31WithATinyStream*' >"$work/tests.log" 2>&1 || {
