@@ -74,32 +74,40 @@ void AreaTargetRowLanes(const uint32_t* source, size_t stride, const AreaSpan* c
 #if PIXEL_LANES_AVX
 using pixel_lanes_avx::PixelLanesLoad;
 
+// A cell's weight, column factor times row factor, in all four lanes: the
+// product of the two broadcasts is the scalar product in every lane, and a
+// row factor of 1 leaves the column factor as it is.
+template <bool UNIT_ROW>
+PIXEL_LANES_AVX_TARGET inline __m256d AreaWeightAvx(const double* columnFactor, __m256d rowFactor) {
+  const __m256d factor = _mm256_broadcast_sd(columnFactor);
+  return UNIT_ROW ? factor : _mm256_mul_pd(factor, rowFactor);
+}
+
 template <bool UNIT_ROW>
 PIXEL_LANES_AVX_TARGET inline __m256d AreaCellsAvx(__m256d sums, bool firstRow, const uint32_t* row,
-                                                   const AreaSpan& span, double rowFactor) {
-  const __m256d head =
-      _mm256_mul_pd(PixelLanesLoad(row + span.start), _mm256_set1_pd(span.first * rowFactor));
+                                                   const AreaSpan& span, __m256d rowFactor) {
+  const __m256d head = _mm256_mul_pd(PixelLanesLoad(row + span.start),
+                                     AreaWeightAvx<UNIT_ROW>(&span.first, rowFactor));
   sums = firstRow ? head : _mm256_add_pd(sums, head);
   if (span.end == span.start) return sums;
   if (UNIT_ROW) {
     for (int32_t j = span.start + 1; j < span.end; ++j)
       sums = _mm256_add_pd(sums, PixelLanesLoad(row + j));
   } else {
-    const __m256d inner = _mm256_set1_pd(rowFactor);
     for (int32_t j = span.start + 1; j < span.end; ++j)
-      sums = _mm256_add_pd(sums, _mm256_mul_pd(PixelLanesLoad(row + j), inner));
+      sums = _mm256_add_pd(sums, _mm256_mul_pd(PixelLanesLoad(row + j), rowFactor));
   }
-  return _mm256_add_pd(
-      sums, _mm256_mul_pd(PixelLanesLoad(row + span.end), _mm256_set1_pd(span.last * rowFactor)));
+  return _mm256_add_pd(sums, _mm256_mul_pd(PixelLanesLoad(row + span.end),
+                                           AreaWeightAvx<UNIT_ROW>(&span.last, rowFactor)));
 }
 
 template <bool UNIT_ROW>
 PIXEL_LANES_AVX_TARGET void AreaSourceRowAvx(double* sums, bool firstRow, const uint32_t* row,
                                              const AreaSpan* spans, int32_t n, double rowFactor) {
+  const __m256d factor = _mm256_set1_pd(rowFactor);
   for (int32_t c = 0; c < n; ++c) {
     const __m256d before = firstRow ? _mm256_setzero_pd() : _mm256_loadu_pd(sums + 4 * c);
-    _mm256_storeu_pd(sums + 4 * c,
-                     AreaCellsAvx<UNIT_ROW>(before, firstRow, row, spans[c], rowFactor));
+    _mm256_storeu_pd(sums + 4 * c, AreaCellsAvx<UNIT_ROW>(before, firstRow, row, spans[c], factor));
   }
 }
 

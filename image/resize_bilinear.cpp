@@ -133,16 +133,62 @@ PIXEL_LANES_AVX_TARGET inline __m128i BilinearPixelAvx(const uint32_t* p, const 
   return PixelLanesTruncate(sum);
 }
 
+// Where a chunk's columns read no more source columns than it has pixels
+// plus two (enlarging, or keeping the size), neighbouring target pixels share
+// their source pixels: the two source rows under the chunk are widened to
+// double once, and each target pixel reads its four neighbours from there.
+constexpr int32_t BILINEAR_WIDE_COLUMNS = BILINEAR_WEIGHT_CHUNK + 2;
+
+PIXEL_LANES_AVX_TARGET void BilinearWiden(double* out, const uint32_t* row, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) _mm256_storeu_pd(out + 4 * k, PixelLanesLoad(row + k));
+}
+
+// One pixel from widened rows, at offset `at` (in doubles) of its left
+// neighbours: the same products and sums as BilinearPixelAvx.
+PIXEL_LANES_AVX_TARGET inline __m128i BilinearWidePixelAvx(const double* low, const double* high,
+                                                           const BilinearWeights& w, int32_t c,
+                                                           int32_t at) {
+  __m256d sum = _mm256_mul_pd(_mm256_loadu_pd(low + at), _mm256_broadcast_sd(w.w00 + c));
+  sum = _mm256_add_pd(sum,
+                      _mm256_mul_pd(_mm256_loadu_pd(low + at + 4), _mm256_broadcast_sd(w.w10 + c)));
+  sum =
+      _mm256_add_pd(sum, _mm256_mul_pd(_mm256_loadu_pd(high + at), _mm256_broadcast_sd(w.w01 + c)));
+  sum = _mm256_add_pd(
+      sum, _mm256_mul_pd(_mm256_loadu_pd(high + at + 4), _mm256_broadcast_sd(w.w11 + c)));
+  return PixelLanesTruncate(sum);
+}
+
 PIXEL_LANES_AVX_TARGET void BilinearRowAvx(const BilinearRow& row, const BilinearColumns& columns,
                                            uint32_t* out) {
   BilinearWeights w;
+  double low[4 * BILINEAR_WIDE_COLUMNS];
+  double high[4 * BILINEAR_WIDE_COLUMNS];
   for (int32_t c0 = 0; c0 < columns.sampled; c0 += BILINEAR_WEIGHT_CHUNK) {
     const int32_t count =
         columns.sampled - c0 < BILINEAR_WEIGHT_CHUNK ? columns.sampled - c0 : BILINEAR_WEIGHT_CHUNK;
     BilinearWeighChunk(&w, columns.rest + c0, columns.fraction + c0, row.rest, row.fraction, count);
     const int32_t* index = columns.index + c0;
     uint32_t* at = out + c0;
+    // Columns only grow, so the chunk reads source columns index[0] to
+    // index[count - 1] + 1.
+    const int32_t base = index[0];
+    const int32_t extent = index[count - 1] + 2 - base;
     int32_t c = 0;
+    if (extent <= BILINEAR_WIDE_COLUMNS) {
+      BilinearWiden(low, row.low + base, extent);
+      BilinearWiden(high, row.high + base, extent);
+      for (; c + 4 <= count; c += 4) {
+        const __m128i a = BilinearWidePixelAvx(low, high, w, c, 4 * (index[c] - base));
+        const __m128i b = BilinearWidePixelAvx(low, high, w, c + 1, 4 * (index[c + 1] - base));
+        const __m128i d = BilinearWidePixelAvx(low, high, w, c + 2, 4 * (index[c + 2] - base));
+        const __m128i e = BilinearWidePixelAvx(low, high, w, c + 3, 4 * (index[c + 3] - base));
+        pixel_lanes_avx::PixelLanesStoreFour(at + c, a, b, d, e);
+      }
+      for (; c < count; ++c)
+        at[c] = pixel_lanes_avx::PixelLanesPackOne(
+            BilinearWidePixelAvx(low, high, w, c, 4 * (index[c] - base)));
+      continue;
+    }
     for (; c + 4 <= count; c += 4) {
       const __m128i a = BilinearPixelAvx(row.low + index[c], row.high + index[c], w, c);
       const __m128i b = BilinearPixelAvx(row.low + index[c + 1], row.high + index[c + 1], w, c + 1);
