@@ -7,25 +7,13 @@
 #include "app/output_path.h"
 #include "app/size_field.h"
 #include "image/image_resize.h"
+#include "image/pixel_image_owner.h"
 #include "platform/platform_file.h"
 #include "png/png_decoder.h"
+#include "png/png_decoder_owner.h"
 #include "tga/tga_writer.h"
 
 namespace {
-
-// One decoder record for one file, released whatever state it reached.
-class DecoderRecord {
- public:
-  DecoderRecord() { PngInit(&decoder_); }
-  ~DecoderRecord() { PngRelease(&decoder_); }
-  DecoderRecord(const DecoderRecord&) = delete;
-  DecoderRecord& operator=(const DecoderRecord&) = delete;
-
-  PngDecoder* get() { return &decoder_; }
-
- private:
-  PngDecoder decoder_{};
-};
 
 // The file's bitmap lives from a successful load to the end of its road; it
 // is deleted on every way out, and never carried to the next file.
@@ -42,20 +30,6 @@ class CurrentBitmap {
  private:
   ConversionUi* ui_;
   ShellState* state_;
-};
-
-// The command's working image: empty at the start, released on every return.
-class WorkingImage {
- public:
-  WorkingImage() = default;
-  ~WorkingImage() { PixelImageRelease(&image_); }
-  WorkingImage(const WorkingImage&) = delete;
-  WorkingImage& operator=(const WorkingImage&) = delete;
-
-  PixelImage* get() { return &image_; }
-
- private:
-  PixelImage image_{};
 };
 
 void ShowPathMessage(ConversionUi* ui, const char* format, const char* path) {
@@ -143,7 +117,7 @@ void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, c
 
 bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path) {
   state->currentBitmap = nullptr;
-  DecoderRecord decoder;
+  PngDecoderOwner decoder;
   const char* failure = nullptr;
   if (!PngLoadFile(decoder.get(), path)) {
     failure = BATCH_LOAD_FAILED_FORMAT;
@@ -213,7 +187,7 @@ int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, uin
 }
 
 void ConvertSelectedFiles(ConversionUi* ui, ShellState* state) {
-  WorkingImage image;
+  PixelImageOwner image;
   if (state->selectedCount == 0) return;
 
   ConversionSettings& settings = state->settings;

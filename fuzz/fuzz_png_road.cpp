@@ -20,9 +20,11 @@
 #include "fuzz/fuzz_tga_reader.h"
 #include "image/image_resize.h"
 #include "image/pixel_image.h"
+#include "image/pixel_image_owner.h"
 #include "platform/platform_bitmap.h"
 #include "platform/platform_heap.h"
 #include "platform/platform_message.h"
+#include "png/png_decoder_owner.h"
 #include "png/png_internal.h"
 #include "tga/tga_encode.h"
 #include "tga/tga_writer.h"
@@ -40,18 +42,6 @@ constexpr uint64_t FUZZ_MAX_PIXELS = uint64_t{1} << 22;
 
 void Silence(void*, PlatformWindow, const char*, const char*, PlatformMessageIcon) {}
 
-class DecoderRecord {
- public:
-  DecoderRecord() { PngInit(&decoder_); }
-  ~DecoderRecord() { PngRelease(&decoder_); }
-  DecoderRecord(const DecoderRecord&) = delete;
-  DecoderRecord& operator=(const DecoderRecord&) = delete;
-  PngDecoder* get() { return &decoder_; }
-
- private:
-  PngDecoder decoder_{};
-};
-
 class BitmapOwner {
  public:
   explicit BitmapOwner(PlatformBitmap bitmap) : bitmap_(bitmap) {}
@@ -61,18 +51,6 @@ class BitmapOwner {
 
  private:
   PlatformBitmap bitmap_;
-};
-
-class ImageOwner {
- public:
-  ImageOwner() = default;
-  ~ImageOwner() { PixelImageRelease(&image_); }
-  ImageOwner(const ImageOwner&) = delete;
-  ImageOwner& operator=(const ImageOwner&) = delete;
-  PixelImage* get() { return &image_; }
-
- private:
-  PixelImage image_{};
 };
 
 // The file WriteTga writes into: a memory file, emptied for every write.
@@ -139,7 +117,7 @@ void CheckResized(const PixelImage& image, int16_t width, int16_t height) {
 // the import, with its message.
 void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t targetWidth,
                    int16_t targetHeight) {
-  ImageOwner image;
+  PixelImageOwner image;
   const int imported = ImportBitmap(image.get(), bitmap);
   const bool rgba = decoder.colorType == 6;
   if (!rgba) {
@@ -157,7 +135,7 @@ void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t tar
   }
   CheckTgaOutputs(*image.get());
 
-  ImageOwner copy;
+  PixelImageOwner copy;
   if (!PixelImageAllocate(copy.get(), image.get()->width, image.get()->height)) Fault("no copy");
   std::memcpy(copy.get()->pixels, image.get()->pixels,
               static_cast<size_t>(image.get()->width) * image.get()->height * 4);
@@ -192,7 +170,7 @@ void TargetSize(const uint8_t* data, size_t size, int16_t* width, int16_t* heigh
 // PngDecode runs the fast inflate; the reference inflate on a record of its
 // own must decide the same and give the same bytes.
 void CheckReferenceDecode(const uint8_t* data, size_t size, const PngDecoder& fast, int decoded) {
-  DecoderRecord record;
+  PngDecoderOwner record;
   PngDecoder* reference = record.get();
   if (!PngLoadMemory(reference, data, static_cast<uint32_t>(size))) Fault("second load failed");
   const int ok = PngDecodeWith(reference, PngInflate);
@@ -222,7 +200,7 @@ void CheckReferenceRows(const PngDecoder& decoder, const PlatformBitmapDescripti
 }
 
 void RunRoad(const uint8_t* data, size_t size) {
-  DecoderRecord record;
+  PngDecoderOwner record;
   PngDecoder* decoder = record.get();
   if (!PngLoadMemory(decoder, data, static_cast<uint32_t>(size))) {
     if (decoder->error == 0 || decoder->state != PNG_STATE_EMPTY || decoder->fileLoaded != 0) {

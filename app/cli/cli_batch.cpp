@@ -13,6 +13,7 @@
 #include "app/cli/cli_bmp_writer.h"
 #include "app/cli/cli_conversion_ui.h"
 #include "app/output_path.h"
+#include "image/pixel_image_owner.h"
 #include "platform/platform_message.h"
 
 namespace {
@@ -24,20 +25,6 @@ struct FileReport {
   std::string lines;
   int result = BATCH_FILE_CONVERTED;
   bool done = false;
-};
-
-// A worker's own picture, carried from file to file and freed at its end.
-class WorkerImage {
- public:
-  WorkerImage() = default;
-  ~WorkerImage() { PixelImageRelease(&image_); }
-  WorkerImage(const WorkerImage&) = delete;
-  WorkerImage& operator=(const WorkerImage&) = delete;
-
-  PixelImage* get() { return &image_; }
-
- private:
-  PixelImage image_{};
 };
 
 // The import reports through the platform message box; on a worker thread
@@ -68,7 +55,8 @@ class BatchRun {
     ShellState state;
     state.settings = options_.settings;
     state.selectedCount = count_;
-    WorkerImage image;
+    // The worker's own picture, carried from file to file.
+    PixelImageOwner image;
     std::string lines;
 
     for (uint32_t i = next_++; i < count_; i = next_++) {

@@ -8,22 +8,10 @@
 // misaligned field is undefined behaviour (UBSan reports it): pass fields as
 // values, EXPECT_EQ(+decoder->width, 2u).
 
-#include "png/png_decoder.h"
+#include "png/png_decoder_owner.h"
 
 namespace quorvel::test {
 
-class PngDecoderGuard {
- public:
-  PngDecoderGuard() { PngInit(&decoder_); }
-  ~PngDecoderGuard() { PngRelease(&decoder_); }
-  PngDecoderGuard(const PngDecoderGuard&) = delete;
-  PngDecoderGuard& operator=(const PngDecoderGuard&) = delete;
-
-  PngDecoder* get() { return &decoder_; }
-  PngDecoder* operator->() { return &decoder_; }
-
- private:
-  PngDecoder decoder_{};
-};
+using PngDecoderGuard = ::PngDecoderOwner;
 
 }  // namespace quorvel::test
