@@ -120,6 +120,37 @@ void SubRowBlocks(const uint8_t* raw, uint8_t* out, uint32_t n) {
   for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(raw[k], out[k - D]);
 }
 
+// Sub for a distance of 3 or 6: 12 bytes a step (four or two pixels),
+// loaded and stored as 16 while the 16 stay inside the row; the 4 bytes
+// past the 12 are written again by the next step or the byte loop. The
+// block's own prefix sum does not wait for the block before: repeating a
+// pixel is linear mod 256, so the carry into the next block is this
+// block's carry plus its own last pixel repeated, one add on the chain.
+template <uint32_t D>
+__m128i OwnLastPixelRepeated(__m128i sums) {
+  // Bytes 12 - D .. 11 to the bottom, the rest cleared, then doubled up.
+  __m128i p = _mm_srli_si128(_mm_slli_si128(sums, 4), 16 - D);
+  p = _mm_add_epi8(p, _mm_slli_si128(p, D));
+  if constexpr (D == 3) p = _mm_add_epi8(p, _mm_slli_si128(p, 2 * D));
+  return p;
+}
+
+template <uint32_t D>
+void SubRowTwelves(const uint8_t* raw, uint8_t* out, uint32_t n) {
+  __m128i carry = _mm_setzero_si128();
+  uint32_t j = 0;
+  for (; j + 16 <= n; j += 12) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
+    x = _mm_add_epi8(x, _mm_slli_si128(x, D));
+    if constexpr (D == 3) x = _mm_add_epi8(x, _mm_slli_si128(x, 2 * D));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_add_epi8(x, carry));
+    carry = _mm_add_epi8(carry, OwnLastPixelRepeated<D>(x));
+  }
+  const uint32_t lead = j == 0 ? (D < n ? D : n) : 0;
+  for (uint32_t k = 0; k < lead; ++k) out[k] = raw[k];
+  for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(raw[k], out[k - D]);
+}
+
 // One pixel of D bytes (3, 4, 6 or 8) as 16-bit lanes, and back. Pixels of
 // 3 and 6 bytes are read as 4 and 8: only where the wider read stays
 // inside the row.
@@ -216,6 +247,10 @@ void SubRowBest(const uint8_t* raw, uint8_t* out, uint32_t n) {
 #if defined(__SSE2__)
   if constexpr (D == 1 || D == 2 || D == 4 || D == 8) {
     SubRowBlocks<D>(raw, out, n);
+    return;
+  }
+  if constexpr (D == 3 || D == 6) {
+    SubRowTwelves<D>(raw, out, n);
     return;
   }
 #endif
