@@ -126,7 +126,7 @@ void PngFastPairLiterals(PngFastTable* table) {
     if (PngFastEntryKind(next) != PNG_FAST_KIND_SYMBOL) continue;
     const uint32_t second = PngFastEntryBits(next);
     if (first + second > tableBits) continue;
-    entries[i] = PngFastEntry(first + second, PNG_FAST_KIND_PAIR, first,
+    entries[i] = PngFastEntry(first, PNG_FAST_KIND_PAIR, second,
                               PngFastEntryValue(e) | PngFastEntryValue(next) << 8);
   }
 }

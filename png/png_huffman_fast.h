@@ -19,42 +19,60 @@
 // prefixes are disjoint from the ones of every other length.
 //
 // An entry, 32 bits:
-//   bits  0..4   bits taken by this entry's code (the table's width for
-//                PNG_FAST_KIND_LONG)
-//   bits  5..7   kind
-//   bits  8..11  extra bits that follow the code (matches)
+//   bits  0..5   bits the entry takes in all: its code, and a match's extra
+//                bits or a pair's second code (the table's width for
+//                PNG_FAST_KIND_LONG); at most 15 + 13 = 28, so bit 5 stays
+//                clear and a shift by the low six bits is a shift by this
+//   bits  8..11  bits of the code alone: where a match's extra bits, or a
+//                pair's second code, start
+//   bits 12..14  kind
 //   bits 16..31  value: the symbol, a literal, a base length or distance
+//
+// A match's number is then value + ((bits & mask(total)) >> code), one
+// shift of the buffer by the total taking the code and its extra bits.
 
 #include <cstdint>
 
 #include "png/png_huffman.h"
 
-// Kinds 0 and 1 are the literal ones, so that one comparison finds them and
+// Kinds 0 and 1 are the literal ones, so that one test finds them and
 // 1 + kind is the number of bytes they write.
 inline constexpr uint32_t PNG_FAST_KIND_SYMBOL = 0;  // value: the symbol (or literal byte)
 // Two literals whose codes both lie within the table's bits: value holds the
-// first in its low byte and the second above it, extra the first code's bits.
+// first in its low byte and the second above it; the code bits are the
+// first code's, the extra bits the second's.
 inline constexpr uint32_t PNG_FAST_KIND_PAIR = 1;
 inline constexpr uint32_t PNG_FAST_KIND_MATCH = 2;    // value: base length or distance
 inline constexpr uint32_t PNG_FAST_KIND_END = 3;      // end of block
 inline constexpr uint32_t PNG_FAST_KIND_LONG = 4;     // the code is longer than the table
 inline constexpr uint32_t PNG_FAST_KIND_INVALID = 5;  // no code, or a symbol without meaning
 
+inline constexpr uint32_t PNG_FAST_KIND_SHIFT = 12;
+
 inline constexpr uint32_t PngFastEntryBits(uint32_t e) {
-  return e & 0x1Fu;
+  return e & 0x3Fu;
 }
-inline constexpr uint32_t PngFastEntryKind(uint32_t e) {
-  return (e >> 5) & 0x7u;
+inline constexpr uint32_t PngFastEntryCodeBits(uint32_t e) {
+  return (e >> 8) & 0xFu;
 }
 inline constexpr uint32_t PngFastEntryExtra(uint32_t e) {
-  return (e >> 8) & 0xFu;
+  return PngFastEntryBits(e) - PngFastEntryCodeBits(e);
+}
+inline constexpr uint32_t PngFastEntryKind(uint32_t e) {
+  return (e >> PNG_FAST_KIND_SHIFT) & 0x7u;
 }
 inline constexpr uint32_t PngFastEntryValue(uint32_t e) {
   return e >> 16;
 }
-inline constexpr uint32_t PngFastEntry(uint32_t bits, uint32_t kind, uint32_t extra,
+// `codeBits` of code, then `extra` bits (a match's extra bits, or a pair's
+// second code).
+inline constexpr uint32_t PngFastEntry(uint32_t codeBits, uint32_t kind, uint32_t extra,
                                        uint32_t value) {
-  return bits | kind << 5 | extra << 8 | value << 16;
+  return (codeBits + extra) | codeBits << 8 | kind << PNG_FAST_KIND_SHIFT | value << 16;
+}
+// Literal entries (one or two bytes) in one test of the kind's bits.
+inline constexpr bool PngFastIsLiteral(uint32_t e) {
+  return (e & (0x6u << PNG_FAST_KIND_SHIFT)) == 0;
 }
 
 // What a symbol means to its reader.

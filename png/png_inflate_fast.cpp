@@ -333,12 +333,18 @@ inline bool PutLiterals(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
   // Room for the first literal only: a pair gives it alone and the second
   // is looked up again.
   *to++ = static_cast<uint8_t>(value);
-  Drop(b, PngFastEntryKind(e) == PNG_FAST_KIND_PAIR ? PngFastEntryExtra(e) : PngFastEntryBits(e));
+  Drop(b, PngFastEntryCodeBits(e));
   return true;
 }
 
-inline bool IsLiteral(uint32_t e) {
-  return PngFastEntryKind(e) <= PNG_FAST_KIND_PAIR;
+// The number a match entry stands for, from the bits it was looked up with:
+// its extra bits, above its code, added to its base; the buffer then drops
+// both at once.
+inline uint32_t TakeMatchNumber(FastBits* b, uint32_t e) {
+  const uint64_t bits = b->buffer;
+  Drop(b, PngFastEntryBits(e));
+  const uint64_t taken = bits & ((uint64_t{1} << PngFastEntryBits(e)) - 1);
+  return PngFastEntryValue(e) + static_cast<uint32_t>(taken >> PngFastEntryCodeBits(e));
 }
 
 bool InflateBlock(FastBits* home, const Tables* t, Output* out) {
@@ -354,15 +360,15 @@ bool InflateBlock(FastBits* home, const Tables* t, Output* out) {
   for (;;) {
     Refill(b, home);
     uint32_t e = litEntries[b->buffer & litMask];
-    if (IsLiteral(e)) {
+    if (PngFastIsLiteral(e)) {
       // A literal entry takes at most the table's 11 bits: three of them fit
       // in the 56 bits of a refill, each lookup still seeing 11 real bits.
       if (!PutLiterals(b, e, to, end)) break;
       e = litEntries[b->buffer & litMask];
-      if (IsLiteral(e)) {
+      if (PngFastIsLiteral(e)) {
         if (!PutLiterals(b, e, to, end)) break;
         e = litEntries[b->buffer & litMask];
-        if (IsLiteral(e)) {
+        if (PngFastIsLiteral(e)) {
           if (!PutLiterals(b, e, to, end)) break;
           continue;
         }
@@ -386,16 +392,14 @@ bool InflateBlock(FastBits* home, const Tables* t, Output* out) {
       return true;
     }
     if (kind != PNG_FAST_KIND_MATCH) break;
-    Drop(b, PngFastEntryBits(e));
-    const uint32_t length = PngFastEntryValue(e) + Take(b, PngFastEntryExtra(e));
+    const uint32_t length = TakeMatchNumber(b, e);
 
     uint32_t d = distEntries[b->buffer & distMask];
     if (PngFastEntryKind(d) == PNG_FAST_KIND_LONG) {
       d = PngFastResolveLong(&t->distance, d, b->buffer);
     }
     if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) break;
-    Drop(b, PngFastEntryBits(d));
-    const uint32_t distance = PngFastEntryValue(d) + Take(b, PngFastEntryExtra(d));
+    const uint32_t distance = TakeMatchNumber(b, d);
 
     const size_t room = static_cast<size_t>(end - to);
     if (distance > static_cast<size_t>(to - start) || length > room) break;

@@ -206,7 +206,7 @@ int ExpectPairsAreTwoLookups(const CodeShape& s, const std::vector<uint8_t>& len
     ++pairs;
     const uint32_t first = single[i];
     EXPECT_EQ(PngFastEntryKind(first), PNG_FAST_KIND_SYMBOL) << i;
-    EXPECT_EQ(PngFastEntryExtra(e), PngFastEntryBits(first)) << i;
+    EXPECT_EQ(PngFastEntryCodeBits(e), PngFastEntryBits(first)) << i;
     const uint32_t second = single[i >> PngFastEntryBits(first)];
     EXPECT_EQ(PngFastEntryKind(second), PNG_FAST_KIND_SYMBOL) << i;
     EXPECT_EQ(PngFastEntryBits(e), PngFastEntryBits(first) + PngFastEntryBits(second)) << i;
