@@ -101,7 +101,55 @@ PngRowConverter ReferenceConverter(PngPixelFormat format) {
 }
 
 constexpr PngRowPath REFERENCE_ROW_PATH = {PngUnfilterRowReference, ReferenceConverter,
-                                           PngScatterBytes};
+                                           PngScatterBytes, nullptr};
+
+// The three row buffers of the walk: the row above and the one or two rows
+// being made never share a buffer.
+struct RowBuffers {
+  uint8_t* rows[3];
+  // The first buffer that is neither `a` nor `b` (either may be null or a
+  // row inside rawData).
+  uint8_t* Other(const uint8_t* a, const uint8_t* b) const {
+    if (rows[0] != a && rows[0] != b) return rows[0];
+    return rows[1] != a && rows[1] != b ? rows[1] : rows[2];
+  }
+};
+
+// Unfilters `height` rows of `length` bytes from `in` onwards, a filter byte
+// in front of each, and hands row r to place(row, r) in order. Two Paeth
+// rows in a row under a row above go to the path's pair routine where it
+// has one. Moves `in` past the rows; 0 for a filter type above 4.
+template <typename Place>
+int WalkRows(const PngRowPath* path, const RowBuffers& buffers, const uint8_t** in, uint32_t height,
+             uint32_t length, uint32_t distance, Place place) {
+  const uint8_t* at = *in;
+  const size_t step = size_t{length} + 1;
+  const uint8_t* prev = nullptr;
+  for (uint32_t r = 0; r < height;) {
+    uint8_t* next = buffers.Other(prev, nullptr);
+    // The second filter byte lies inside rawData: row r + 1 exists.
+    if (path->paethPair && prev && at[0] == FILTER_PAETH && r + 1 < height &&
+        at[step] == FILTER_PAETH) {
+      uint8_t* second = buffers.Other(prev, next);
+      path->paethPair(at + 1, at + step + 1, prev, next, second, length, distance);
+      place(next, r);
+      place(second, r + 1);
+      at += 2 * step;
+      r += 2;
+      prev = second;
+      continue;
+    }
+    const uint8_t* cur = path->unfilter(at[0], at + 1, prev, next, length, distance);
+    if (!cur) return 0;
+    place(cur, r);
+    // After a None row, whose bytes stayed in rawData, every buffer is free.
+    at += step;
+    r += 1;
+    prev = cur;
+  }
+  *in = at;
+  return 1;
+}
 
 }  // namespace
 
@@ -200,35 +248,24 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   if (stride64 > 0xFFFFFFFFu || stride64 * decoder->height > 0xFFFFFFFFu) return 0;
   uint32_t stride = static_cast<uint32_t>(stride64);
 
-  // Two row buffers A and B in one block, each a full row with 8 or more
-  // bytes to spare: 2 x rowLength + 16 rounded up to 8, B at the half.
-  uint64_t rowBlockSize = (2 * static_cast<uint64_t>(rowLength) + 16 + 7) & ~uint64_t{7};
+  // Three row buffers in one block, each a full row with 8 or more bytes
+  // to spare behind it: rowLength + 8 rounded up to 8 apiece.
+  uint64_t slot = (static_cast<uint64_t>(rowLength) + 8 + 7) & ~uint64_t{7};
+  uint64_t rowBlockSize = 3 * slot;
   if (rowBlockSize > SIZE_MAX) return 0;
   WorkBlock rowBlock(static_cast<size_t>(rowBlockSize));
   if (!rowBlock.bytes) return 0;
-  uint8_t* const rowA = rowBlock.bytes;
-  uint8_t* const rowB = rowBlock.bytes + rowBlockSize / 2;
+  const RowBuffers buffers = {{rowBlock.bytes, rowBlock.bytes + slot, rowBlock.bytes + 2 * slot}};
 
   const uint8_t* in = decoder->rawData;
   uint8_t* const out = static_cast<uint8_t*>(bits);
 
   if (decoder->interlace == 0) {
     // The converter writes straight into the bitmap, a row per stride.
-    const uint8_t* prev = nullptr;
-    uint8_t* next = rowA;
-    uint8_t* destination = out;
-    for (uint32_t y = 0; y < decoder->height; ++y) {
-      uint8_t type = *in++;
-      const uint8_t* cur = path->unfilter(type, in, prev, next, rowLength, distance);
-      if (!cur) return 0;
-      in += rowLength;
-      convert(cur, rowLength, destination);
-      destination += stride;
-      prev = cur;
-      // After a None row, whose bytes stayed in rawData, the next row goes to A.
-      next = cur == rowA ? rowB : rowA;
-    }
-    return 1;
+    return WalkRows(path, buffers, &in, decoder->height, rowLength, distance,
+                    [&](const uint8_t* row, uint32_t y) {
+                      convert(row, rowLength, out + static_cast<size_t>(y) * stride);
+                    });
   }
 
   PngScatterRoutine scatter = outputBitsPerPixel >= 8   ? path->scatterBytes
@@ -247,22 +284,13 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
     uint32_t passWidth = PngPassWidth(decoder->width, pass);
     uint32_t passHeight = PngPassHeight(decoder->height, pass);
     uint32_t passRowLength = static_cast<uint32_t>(PngRunBytes(passWidth, bitsPerPixel));
-    size_t rowStep = static_cast<size_t>(stride) << p.yShift;
-    uint8_t* destination = out + static_cast<size_t>(p.yStart) * stride;
-    const uint8_t* prev = nullptr;
-    uint8_t* next = rowA;
-    for (uint32_t r = 0; r < passHeight; ++r) {
-      uint8_t type = *in++;
-      const uint8_t* cur = path->unfilter(type, in, prev, next, passRowLength, distance);
-      if (!cur) return 0;
-      in += passRowLength;
-      uint32_t written = convert(cur, passRowLength, passBlock.bytes);
-      scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, destination);
-      // The last row's step may point past the bitmap; it is never used.
-      if (r + 1 < passHeight) destination += rowStep;
-      prev = cur;
-      next = cur == rowA ? rowB : rowA;
-    }
+    // Pass row r is image row yStart + (r << yShift), below height.
+    auto place = [&](const uint8_t* row, uint32_t r) {
+      size_t y = p.yStart + (static_cast<size_t>(r) << p.yShift);
+      uint32_t written = convert(row, passRowLength, passBlock.bytes);
+      scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, out + y * stride);
+    };
+    if (!WalkRows(path, buffers, &in, passHeight, passRowLength, distance, place)) return 0;
   }
   return 1;
 }

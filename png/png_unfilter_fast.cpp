@@ -240,6 +240,90 @@ void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint
   AverageRowPortable<D>(raw, prev, out, j, n);
 }
 
+// Two Paeth rows at once, the second a pixel behind the first: pixel k of
+// row 0 and pixel k - 1 of row 1 in one step, since the latter's up and
+// upleft are row 0's pixels k - 1 and k - 2, both made already. The two
+// rows' dependency chains then run side by side. Pixels 0 of both rows
+// and pixel 1 of row 0 come first (no left neighbour, or row 1 not yet
+// started); the pixels whose wide reads would pass the row's end are left
+// to the portable loop, row 0's first since row 1's need them.
+template <uint32_t D>
+void PaethPairLead(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+                   uint8_t* out1, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out0[j] = Add(raw0[j], prev[j]);
+  PaethRowPortable<D>(raw0, prev, out0, lead, 2 * D < n ? 2 * D : n);
+  for (uint32_t j = 0; j < lead; ++j) out1[j] = Add(raw1[j], out0[j]);
+}
+
+template <uint32_t D>
+void PaethPairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+                   uint8_t* out1, uint32_t n, uint32_t k) {
+  PaethRowPortable<D>(raw0, prev, out0, k * D, n);
+  PaethRowPortable<D>(raw1, out0, out1, (k - 1) * D, n);
+}
+
+// Pixels of 3 or 4 bytes: both rows' pixels in one register, row 0 in the
+// low four lanes and row 1 in the high four, so one predictor serves both.
+// Row 1's up is the row 0 pixel just made, moved up from the low half.
+// Lanes hold bytes, so the sum of raw byte and predictor is a byte add.
+template <uint32_t D>
+void PaethPairHalves(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+                     uint8_t* out1, uint32_t n) {
+  PaethPairLead<D>(raw0, raw1, prev, out0, out1, n);
+  uint32_t k = 2;
+  if (k * D + 4 <= n) {
+    const __m128i zero = _mm_setzero_si128();
+    auto word = [](const uint8_t* p) {
+      uint32_t v;
+      memcpy(&v, p, 4);
+      return _mm_cvtsi32_si128(static_cast<int>(v));
+    };
+    auto halves = [&](const uint8_t* low, const uint8_t* high) {
+      return _mm_unpacklo_epi8(_mm_unpacklo_epi32(word(low), word(high)), zero);
+    };
+    __m128i a = halves(out0 + D, out1);  // left: row 0 pixel 1, row 1 pixel 0
+    __m128i c = halves(prev + D, out0);  // upleft
+    for (; k * D + 4 <= n; ++k) {
+      const __m128i x = halves(raw0 + k * D, raw1 + (k - 1) * D);
+      const __m128i b = _mm_unpacklo_epi64(LoadPixel<D>(prev + k * D), a);
+      a = _mm_add_epi8(x, PaethLanes(a, b, c));
+      const __m128i bytes = _mm_packus_epi16(a, a);
+      const uint32_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+      const uint32_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+      memcpy(out0 + k * D, &low, 4);
+      memcpy(out1 + (k - 1) * D, &high, 4);
+      c = b;
+    }
+  }
+  PaethPairTail<D>(raw0, raw1, prev, out0, out1, n, k);
+}
+
+// Pixels of 6 or 8 bytes fill a register each: two registers, two chains.
+template <uint32_t D>
+void PaethPairWhole(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+                    uint8_t* out1, uint32_t n) {
+  PaethPairLead<D>(raw0, raw1, prev, out0, out1, n);
+  uint32_t k = 2;
+  if (k * D + 8 <= n) {
+    __m128i a0 = LoadPixel<D>(out0 + D);
+    __m128i c0 = LoadPixel<D>(prev + D);
+    __m128i a1 = LoadPixel<D>(out1);
+    __m128i c1 = LoadPixel<D>(out0);
+    for (; k * D + 8 <= n; ++k) {
+      const __m128i b0 = LoadPixel<D>(prev + k * D);
+      const __m128i b1 = a0;
+      a0 = _mm_add_epi8(LoadPixel<D>(raw0 + k * D), PaethLanes(a0, b0, c0));
+      a1 = _mm_add_epi8(LoadPixel<D>(raw1 + (k - 1) * D), PaethLanes(a1, b1, c1));
+      StorePixel<D>(out0 + k * D, a0);
+      StorePixel<D>(out1 + (k - 1) * D, a1);
+      c0 = b0;
+      c1 = b1;
+    }
+  }
+  PaethPairTail<D>(raw0, raw1, prev, out0, out1, n, k);
+}
+
 #endif  // __SSE2__
 
 template <uint32_t D>
@@ -318,6 +402,23 @@ const uint8_t* UnfilterRowFor(uint8_t type, const uint8_t* raw, const uint8_t* p
     default:
       return nullptr;
   }
+}
+
+template <uint32_t D>
+void PaethPair(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+               uint8_t* out1, uint32_t n) {
+#if defined(__SSE2__)
+  if constexpr (D == 3 || D == 4) {
+    PaethPairHalves<D>(raw0, raw1, prev, out0, out1, n);
+    return;
+  }
+  if constexpr (D == 6 || D == 8) {
+    PaethPairWhole<D>(raw0, raw1, prev, out0, out1, n);
+    return;
+  }
+#endif
+  UnfilterRowFor<D>(FILTER_PAETH, raw0, prev, out0, n);
+  UnfilterRowFor<D>(FILTER_PAETH, raw1, out0, out1, n);
 }
 
 // ---- Converters and the pixel scatter --------------------------------------------
@@ -439,7 +540,29 @@ const uint8_t* UnfilterRowFastImpl(uint8_t type, const uint8_t* raw, const uint8
   }
 }
 
-constexpr PngRowPath FAST_ROW_PATH = {UnfilterRowFastImpl, FastConverter, ScatterBytesFast};
+void PaethPairFastImpl(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+                       uint8_t* out1, uint32_t n, uint32_t d) {
+  switch (d) {
+    case 3:
+      PaethPair<3>(raw0, raw1, prev, out0, out1, n);
+      return;
+    case 4:
+      PaethPair<4>(raw0, raw1, prev, out0, out1, n);
+      return;
+    case 6:
+      PaethPair<6>(raw0, raw1, prev, out0, out1, n);
+      return;
+    case 8:
+      PaethPair<8>(raw0, raw1, prev, out0, out1, n);
+      return;
+    default:
+      UnfilterRowFastImpl(FILTER_PAETH, raw0, prev, out0, n, d);
+      UnfilterRowFastImpl(FILTER_PAETH, raw1, out0, out1, n, d);
+  }
+}
+
+constexpr PngRowPath FAST_ROW_PATH = {UnfilterRowFastImpl, FastConverter, ScatterBytesFast,
+                                      PaethPairFastImpl};
 
 }  // namespace
 
@@ -481,6 +604,11 @@ void PngPaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* 
 const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_t* prev,
                                   uint8_t* out, uint32_t n, uint32_t d) {
   return UnfilterRowFastImpl(type, raw, prev, out, n, d);
+}
+
+void PngUnfilterPaethPairFast(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
+                              uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d) {
+  PaethPairFastImpl(raw0, raw1, prev, out0, out1, n, d);
 }
 
 PngRowConverter PngFastRowConverter(PngPixelFormat format) {

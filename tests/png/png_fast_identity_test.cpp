@@ -324,6 +324,45 @@ TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
   }
 }
 
+// Two Paeth rows at once against two reference rows, at every distance and
+// at lengths around the step where the wide reads stop; contents random or
+// from {0, 1, 255}, where the predictor's ties are common.
+TEST(PngFastRows, PaethPairGivesTwoReferenceRows) {
+  std::minstd_rand rng(13);
+  std::vector<uint32_t> lengths;
+  for (uint32_t n = 1; n <= 48; ++n) lengths.push_back(n);
+  for (uint32_t n : {63u, 64u, 65u, 255u, 1000u, 1002u, 4099u}) lengths.push_back(n);
+  for (uint32_t d = 1; d <= 8; ++d) {
+    for (uint32_t n : lengths) {
+      for (bool ties : {false, true}) {
+        auto fill = [&](Bytes& row) {
+          for (uint8_t& b : row) {
+            const uint8_t few[] = {0, 1, 255};
+            b = ties ? few[rng() % 3] : static_cast<uint8_t>(rng());
+          }
+        };
+        // Exact sizes: a read past a row is a heap overflow under ASan.
+        Bytes raw0(n), raw1(n), prev(n);
+        fill(raw0), fill(raw1), fill(prev);
+        Bytes ref0(n + ROW_SPARE), ref1(n + ROW_SPARE);
+        Bytes fast0(n + ROW_SPARE + 16, CANARY), fast1(n + ROW_SPARE + 16, CANARY);
+        PngUnfilterRowReference(4, raw0.data(), prev.data(), ref0.data(), n, d);
+        PngUnfilterRowReference(4, raw1.data(), ref0.data(), ref1.data(), n, d);
+        PngUnfilterPaethPairFast(raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(),
+                                 n, d);
+        SCOPED_TRACE("distance " + std::to_string(d) + ", n " + std::to_string(n) +
+                     (ties ? ", ties" : ""));
+        ASSERT_TRUE(std::equal(ref0.begin(), ref0.begin() + n, fast0.begin()));
+        ASSERT_TRUE(std::equal(ref1.begin(), ref1.begin() + n, fast1.begin()));
+        for (size_t i = n + ROW_SPARE; i < fast0.size(); ++i) {
+          ASSERT_EQ(fast0[i], CANARY) << "row 0 written past its spare bytes";
+          ASSERT_EQ(fast1[i], CANARY) << "row 1 written past its spare bytes";
+        }
+      }
+    }
+  }
+}
+
 TEST(PngFastRows, ConvertersGiveTheReferenceBytesAndNoMore) {
   std::minstd_rand rng(11);
   for (const PngPixelFormatInfo& info : PNG_PIXEL_FORMATS) {
@@ -385,6 +424,111 @@ std::vector<uint32_t> RowStarts(const PngHeaderFields& f) {
     if (set & (1u << (pass - 1))) rows(PngPassWidth(f.width, pass), PngPassHeight(f.height, pass));
   }
   return starts;
+}
+
+// ---- Runs of Paeth rows -----------------------------------------------------------------
+
+// rawData laid by hand, the filter bytes cycling through `types` (each pass
+// from the start again), the row bytes random; unfiltered by the fast and
+// the reference walk into bitmaps with a guard behind them.
+struct FilterRun {
+  const char* name;
+  std::vector<uint8_t> types;
+};
+
+const FilterRun FILTER_RUNS[] = {
+    {"4,4", {4, 4}},      {"4,4,4", {4, 4, 4}},           {"0,4,4", {0, 4, 4}},
+    {"4,1,4", {4, 1, 4}}, {"2,4,4,4,4", {2, 4, 4, 4, 4}}, {"3,4,0,4,4,2", {3, 4, 0, 4, 4, 2}},
+};
+
+// Distances 1, 2, 3, 4, 6 and 8: grey, grey-alpha, RGB, RGBA, 16-bit RGB,
+// 16-bit RGBA, and 2-bit grey whose rows are not whole pixels of a byte.
+constexpr Pair RUN_PAIRS[] = {{0, 8}, {4, 8}, {2, 8}, {6, 8}, {2, 16}, {6, 16}, {0, 2}};
+
+std::string CompareWalks(const PngHeaderFields& f, const std::vector<uint8_t>& types,
+                         std::minstd_rand& rng) {
+  PngDecoder d{};
+  d.width = f.width;
+  d.height = f.height;
+  d.bitDepth = f.bitDepth;
+  d.colorType = f.colorType;
+  d.interlace = f.interlace;
+  // Exactly rawSize bytes: the walk reads no further.
+  Bytes raw(RawSizeOf(f));
+  for (uint8_t& b : raw) b = static_cast<uint8_t>(rng() % 4 ? rng() : 0xFF);
+  const uint32_t bits = PngBitsPerPixel(f.colorType, f.bitDepth);
+  uint32_t at = 0;
+  auto rows = [&](uint32_t width, uint32_t height) {
+    const auto length = static_cast<uint32_t>(PngRunBytes(width, bits)) + 1;
+    for (uint32_t y = 0; y < height; ++y, at += length) raw[at] = types[y % types.size()];
+  };
+  if (!f.interlace) rows(f.width, f.height);
+  for (int pass = 1; f.interlace && pass <= PNG_ADAM7_PASS_COUNT; ++pass) {
+    if (PngPassSet(f.width, f.height) & (1u << (pass - 1))) {
+      rows(PngPassWidth(f.width, pass), PngPassHeight(f.height, pass));
+    }
+  }
+  d.rawData = raw.data();
+  d.rawSize = static_cast<uint32_t>(raw.size());
+  const uint32_t format = PngDefaultFormat(f.colorType, f.bitDepth);
+  const size_t size = PngBitmapStride(f.width, PngOutputBitsPerPixel(format)) * f.height;
+  Bytes fast(size + 16, CANARY), reference(size + 16, CANARY);
+  const int a = PngUnfilterRows(&d, fast.data(), format);
+  const int b = PngUnfilterRowsReference(&d, reference.data(), format);
+  if (a != 1 || b != 1) return "results " + std::to_string(a) + " and " + std::to_string(b);
+  if (fast != reference) return "bitmaps differ";
+  for (size_t i = size; i < fast.size(); ++i) {
+    if (fast[i] != CANARY) return "written past the bitmap";
+  }
+  return "";
+}
+
+TEST(PngFastPaethPairs, RunsOfPaethRowsGiveTheReferenceBitmap) {
+  std::minstd_rand rng(17);
+  std::vector<uint32_t> widths;
+  for (uint32_t w = 1; w <= 40; ++w) widths.push_back(w);
+  for (uint32_t w : {127u, 341u, 1031u}) widths.push_back(w);
+  for (const FilterRun& run : FILTER_RUNS) {
+    const auto cycle = static_cast<uint32_t>(run.types.size());
+    for (const Pair& pair : RUN_PAIRS) {
+      for (uint32_t width : widths) {
+        // One row, a whole cycle, a cycle and one row (a last row with no
+        // pair), and two cycles and one row.
+        for (uint32_t height : {1u, cycle, cycle + 1, 2 * cycle + 1}) {
+          PngHeaderFields f{.width = width,
+                            .height = height,
+                            .bitDepth = pair.bitDepth,
+                            .colorType = pair.colorType,
+                            .interlace = 0};
+          EXPECT_EQ(CompareWalks(f, run.types, rng), "")
+              << run.name << ", type " << int{pair.colorType} << " depth " << int{pair.bitDepth}
+              << ", " << width << " x " << height;
+        }
+      }
+    }
+  }
+}
+
+// Adam7: every pass starts without a row above and may have one row or
+// one column; pass heights of 1 to 5 rows meet the cycles at every phase.
+TEST(PngFastPaethPairs, InterlacedRunsGiveTheReferenceBitmap) {
+  std::minstd_rand rng(19);
+  for (const FilterRun& run : FILTER_RUNS) {
+    for (const Pair& pair : RUN_PAIRS) {
+      for (uint32_t width : {1u, 2u, 5u, 9u, 17u, 33u, 40u, 131u}) {
+        for (uint32_t height : {1u, 3u, 8u, 16u, 33u}) {
+          PngHeaderFields f{.width = width,
+                            .height = height,
+                            .bitDepth = pair.bitDepth,
+                            .colorType = pair.colorType,
+                            .interlace = 1};
+          EXPECT_EQ(CompareWalks(f, run.types, rng), "")
+              << run.name << ", type " << int{pair.colorType} << " depth " << int{pair.bitDepth}
+              << ", " << width << " x " << height;
+        }
+      }
+    }
+  }
 }
 
 // Filtered rows as an encoder might leave them: random filter bytes (now and
