@@ -5,9 +5,11 @@
 // long as the row, so a read past it is a heap overflow for the sanitizer;
 // the output buffers carry a guard behind what may be written.
 //
-// Input: type (1 byte), distance (1 byte, 1 to 8), a flag for the row above
-// (1 byte), then the row's bytes and, with the flag, as many bytes of the
-// row above.
+// Input: type (1 byte), distance (1 byte, 1 to 8), flags (1 byte: bit 0
+// a row above, bit 1 two Paeth rows at once), then the row's bytes and, with
+// bit 0, as many bytes of the row above. With bit 1 the type is not read:
+// the bytes are the first row, the second row and the row above, in three
+// equal parts, and the pair routine is compared with two reference rows.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +57,23 @@ void CheckUnfilter(uint8_t type, uint32_t distance, const std::vector<uint8_t>& 
   CheckGuard(outFast, n + ROW_SPARE);
 }
 
+void CheckPaethPair(uint32_t distance, const std::vector<uint8_t>& raw0,
+                    const std::vector<uint8_t>& raw1, const std::vector<uint8_t>& prev) {
+  const auto n = static_cast<uint32_t>(raw0.size());
+  std::vector<uint8_t> ref0(n + ROW_SPARE), ref1(n + ROW_SPARE);
+  std::vector<uint8_t> fast0(n + ROW_SPARE + GUARD, GUARD_BYTE);
+  std::vector<uint8_t> fast1(n + ROW_SPARE + GUARD, GUARD_BYTE);
+  PngUnfilterRowReference(4, raw0.data(), prev.data(), ref0.data(), n, distance);
+  PngUnfilterRowReference(4, raw1.data(), ref0.data(), ref1.data(), n, distance);
+  PngUnfilterPaethPairFast(raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(), n,
+                           distance);
+  if (memcmp(ref0.data(), fast0.data(), n) != 0 || memcmp(ref1.data(), fast1.data(), n) != 0) {
+    Fault("the Paeth pair differs from two reference rows");
+  }
+  CheckGuard(fast0, n + ROW_SPARE);
+  CheckGuard(fast1, n + ROW_SPARE);
+}
+
 void CheckConverters(const std::vector<uint8_t>& row) {
   const auto count = static_cast<uint32_t>(row.size());
   for (const PngPixelFormatInfo& info : PNG_PIXEL_FORMATS) {
@@ -93,6 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool withPrev = data[2] & 1;
   const uint8_t* body = data + HEAD_BYTES;
   const size_t bodySize = size - HEAD_BYTES;
+  if (data[2] & 2) {
+    const size_t third = bodySize / 3;
+    if (third == 0) return 0;
+    const std::vector<uint8_t> raw0(body, body + third);
+    const std::vector<uint8_t> raw1(body + third, body + 2 * third);
+    const std::vector<uint8_t> above(body + 2 * third, body + 3 * third);
+    CheckPaethPair(distance, raw0, raw1, above);
+    return 0;
+  }
   const size_t n = withPrev ? bodySize / 2 : bodySize;
   if (n == 0) return 0;
   // Rows in blocks of their own exact size.
