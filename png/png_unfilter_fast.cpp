@@ -188,16 +188,22 @@ inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// The branch-free Paeth of PngPaethPredictBranchFree in 16-bit lanes.
-inline __m128i PaethLanes(__m128i a, __m128i b, __m128i c) {
+// x plus the branch-free Paeth predictor of (a, b, c) (the choices of
+// PngPaethPredictBranchFree), lanes of bytes in, lanes of bytes out. The predictor is c plus one of
+// q = a - c, p = b - c or 0, so x + c is summed beside the choice, and the choice is a mask of q's
+// or p's low bytes: two steps fewer behind the last comparison than choosing among a, b and c and
+// then masking the 16-bit sum. The byte adds leave the high bytes clear.
+inline __m128i PaethAdd(__m128i x, __m128i a, __m128i b, __m128i c) {
+  const __m128i low = _mm_set1_epi16(0xFF);
   const __m128i p = _mm_sub_epi16(b, c);
   const __m128i q = _mm_sub_epi16(a, c);
   const __m128i pa = Abs16(p);
   const __m128i pb = Abs16(q);
   const __m128i pc = Abs16(_mm_add_epi16(p, q));
   const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-  const __m128i bc = Select(_mm_cmpgt_epi16(pb, pc), c, b);
-  return Select(notA, bc, a);
+  const __m128i upOrNone = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_and_si128(p, low));
+  const __m128i choice = Select(notA, upOrNone, _mm_and_si128(q, low));
+  return _mm_add_epi8(_mm_add_epi8(x, c), choice);
 }
 
 // Paeth and Average with a row above, pixel by pixel in 16-bit lanes, from
@@ -206,7 +212,6 @@ inline __m128i PaethLanes(__m128i a, __m128i b, __m128i c) {
 template <uint32_t D>
 void PaethRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
   constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
-  const __m128i mask = _mm_set1_epi16(0xFF);
   uint32_t j = D;
   if (j + WIDE <= n) {
     __m128i a = LoadPixel<D>(out);
@@ -214,7 +219,7 @@ void PaethRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32
     for (; j + WIDE <= n; j += D) {
       const __m128i b = LoadPixel<D>(prev + j);
       const __m128i x = LoadPixel<D>(raw + j);
-      a = _mm_and_si128(_mm_add_epi16(x, PaethLanes(a, b, c)), mask);
+      a = PaethAdd(x, a, b, c);
       StorePixel<D>(out + j, a);
       c = b;
     }
@@ -287,7 +292,7 @@ void PaethPairHalves(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* pr
     for (; k * D + 4 <= n; ++k) {
       const __m128i x = halves(raw0 + k * D, raw1 + (k - 1) * D);
       const __m128i b = _mm_unpacklo_epi64(LoadPixel<D>(prev + k * D), a);
-      a = _mm_add_epi8(x, PaethLanes(a, b, c));
+      a = PaethAdd(x, a, b, c);
       const __m128i bytes = _mm_packus_epi16(a, a);
       const uint32_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
       const uint32_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
@@ -313,8 +318,8 @@ void PaethPairWhole(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* pre
     for (; k * D + 8 <= n; ++k) {
       const __m128i b0 = LoadPixel<D>(prev + k * D);
       const __m128i b1 = a0;
-      a0 = _mm_add_epi8(LoadPixel<D>(raw0 + k * D), PaethLanes(a0, b0, c0));
-      a1 = _mm_add_epi8(LoadPixel<D>(raw1 + (k - 1) * D), PaethLanes(a1, b1, c1));
+      a0 = PaethAdd(LoadPixel<D>(raw0 + k * D), a0, b0, c0);
+      a1 = PaethAdd(LoadPixel<D>(raw1 + (k - 1) * D), a1, b1, c1);
       StorePixel<D>(out0 + k * D, a0);
       StorePixel<D>(out1 + (k - 1) * D, a1);
       c0 = b0;
@@ -594,7 +599,7 @@ void PngPaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* 
     auto lanes = [&](const uint8_t* p) {
       return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)), zero);
     };
-    const __m128i predictor = PaethLanes(lanes(left), lanes(up), lanes(upLeft));
+    const __m128i predictor = PaethAdd(zero, lanes(left), lanes(up), lanes(upLeft));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(predictor, zero));
   }
 #endif
