@@ -316,11 +316,11 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
   }
 }
 
-// One literal entry (one or two bytes): false when rawData is full, where
-// the reference fails too. With two bytes of room both bytes are stored; a
-// single literal's second byte is overwritten by what follows, or by the
-// final zero fill.
-inline bool PutLiterals(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
+// One literal entry (one or two bytes) near the end of rawData: false when
+// rawData is full, where the reference fails too. With two bytes of room
+// both bytes are stored; a single literal's second byte is overwritten by
+// what follows, or by the final zero fill.
+inline bool PutLiteralsNearEnd(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
   const uint32_t value = PngFastEntryValue(e);
   if (end - to >= 2) {
     to[0] = static_cast<uint8_t>(value);
@@ -347,29 +347,64 @@ inline uint32_t TakeMatchNumber(FastBits* b, uint32_t e) {
   return PngFastEntryValue(e) + static_cast<uint32_t>(taken >> PngFastEntryCodeBits(e));
 }
 
-bool InflateBlock(FastBits* home, const Tables* t, Output* out) {
+// One step writes at most two literal entries of two bytes and a match of
+// 258 with its copy's overshoot behind it, or three literal entries. While
+// this much room is left, a step needs no room check.
+constexpr size_t ROOM_FOR_A_STEP = 2 * 2 + 258 + COPY_SLACK;
+
+enum class Stop {
+  NearEnd,  // less than ROOM_FOR_A_STEP left: the careful steps go on
+  End,      // the end-of-block code was read
+  Fault,    // the stream is refused
+};
+
+// The steps of a block, with the room checks (NEAR_END) or without them,
+// while more than ROOM_FOR_A_STEP bytes are left.
+template <bool NEAR_END>
+inline bool PutLiterals(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
+  if constexpr (NEAR_END) return PutLiteralsNearEnd(b, e, to, end);
+  const uint32_t value = PngFastEntryValue(e);
+  to[0] = static_cast<uint8_t>(value);
+  to[1] = static_cast<uint8_t>(value >> 8);
+  to += 1 + PngFastEntryKind(e);
+  Drop(b, PngFastEntryBits(e));
+  return true;
+}
+
+template <bool NEAR_END>
+[[gnu::always_inline]] inline Stop InflateSteps(FastBits* home, const Tables* t,
+                                                uint8_t* const start, uint8_t*& toInOut,
+                                                uint8_t* const end) {
+  // The hot loop works on a copy of the state that never leaves it (so that
+  // the compiler may hold it in registers, however the output is written);
+  // `home` is where the state lives for the slow step.
   FastBits state = *home;
   FastBits* const b = &state;
-  uint8_t* const start = out->start;
-  uint8_t* const end = out->end;
-  uint8_t* to = out->position;
+  uint8_t* to = toInOut;
   const uint32_t* const litEntries = t->litLen.entries;
   const uint64_t litMask = (uint64_t{1} << t->litLen.tableBits) - 1;
   const uint32_t* const distEntries = t->distance.entries;
   const uint64_t distMask = (uint64_t{1} << t->distance.tableBits) - 1;
+  Stop stop = Stop::Fault;
   for (;;) {
+    if constexpr (!NEAR_END) {
+      if (static_cast<size_t>(end - to) < ROOM_FOR_A_STEP) {
+        stop = Stop::NearEnd;
+        break;
+      }
+    }
     Refill(b, home);
     uint32_t e = litEntries[b->buffer & litMask];
     if (PngFastIsLiteral(e)) {
       // A literal entry takes at most the table's 11 bits: three of them fit
       // in the 56 bits of a refill, each lookup still seeing 11 real bits.
-      if (!PutLiterals(b, e, to, end)) break;
+      if (!PutLiterals<NEAR_END>(b, e, to, end)) break;
       e = litEntries[b->buffer & litMask];
       if (PngFastIsLiteral(e)) {
-        if (!PutLiterals(b, e, to, end)) break;
+        if (!PutLiterals<NEAR_END>(b, e, to, end)) break;
         e = litEntries[b->buffer & litMask];
         if (PngFastIsLiteral(e)) {
-          if (!PutLiterals(b, e, to, end)) break;
+          if (!PutLiterals<NEAR_END>(b, e, to, end)) break;
           continue;
         }
       }
@@ -378,7 +413,7 @@ bool InflateBlock(FastBits* home, const Tables* t, Output* out) {
     if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) {
       e = PngFastResolveLong(&t->litLen, e, b->buffer);
       if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
-        if (to == end) break;
+        if (NEAR_END && to == end) break;
         *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
         Drop(b, PngFastEntryBits(e));
         continue;
@@ -387,9 +422,8 @@ bool InflateBlock(FastBits* home, const Tables* t, Output* out) {
     const uint32_t kind = PngFastEntryKind(e);
     if (kind == PNG_FAST_KIND_END) {
       Drop(b, PngFastEntryBits(e));
-      *home = state;
-      out->position = to;
-      return true;
+      stop = Stop::End;
+      break;
     }
     if (kind != PNG_FAST_KIND_MATCH) break;
     const uint32_t length = TakeMatchNumber(b, e);
@@ -401,19 +435,62 @@ bool InflateBlock(FastBits* home, const Tables* t, Output* out) {
     if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) break;
     const uint32_t distance = TakeMatchNumber(b, d);
 
-    const size_t room = static_cast<size_t>(end - to);
-    if (distance > static_cast<size_t>(to - start) || length > room) break;
-    if (room - length >= COPY_SLACK) {
-      CopyMatchFast(to, distance, length);
+    if (distance > static_cast<size_t>(to - start)) break;
+    if constexpr (NEAR_END) {
+      const size_t room = static_cast<size_t>(end - to);
+      if (length > room) break;
+      if (room - length >= COPY_SLACK) {
+        CopyMatchFast(to, distance, length);
+      } else {
+        const uint8_t* from = to - distance;
+        for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+      }
     } else {
-      const uint8_t* from = to - distance;
-      for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+      CopyMatchFast(to, distance, length);
     }
     to += length;
   }
   *home = state;
+  toInOut = to;
+  return stop;
+}
+
+// The last steps of a block, apart, so that the fast steps keep their
+// registers to themselves.
+[[gnu::noinline]] Stop InflateStepsNearEnd(FastBits* home, const Tables* t, uint8_t* start,
+                                           uint8_t*& to, uint8_t* end) {
+  return InflateSteps<true>(home, t, start, to, end);
+}
+
+using FastSteps = Stop (*)(FastBits*, const Tables*, uint8_t*, uint8_t*&, uint8_t*);
+
+Stop InflateStepsPortable(FastBits* home, const Tables* t, uint8_t* start, uint8_t*& to,
+                          uint8_t* end) {
+  return InflateSteps<false>(home, t, start, to, end);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same steps where the processor has BMI2: shifts by a register's count
+// and the low-bits mask of the extra bits without the count in CL.
+[[gnu::target("bmi2")]] Stop InflateStepsBmi2(FastBits* home, const Tables* t, uint8_t* start,
+                                              uint8_t*& to, uint8_t* end) {
+  return InflateSteps<false>(home, t, start, to, end);
+}
+#endif
+
+FastSteps ChooseFastSteps() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("bmi2")) return InflateStepsBmi2;
+#endif
+  return InflateStepsPortable;
+}
+
+bool InflateBlock(FastBits* home, const Tables* t, Output* out, FastSteps steps) {
+  uint8_t* to = out->position;
+  Stop stop = steps(home, t, out->start, to, out->end);
+  if (stop == Stop::NearEnd) stop = InflateStepsNearEnd(home, t, out->start, to, out->end);
   out->position = to;
-  return false;
+  return stop == Stop::End;
 }
 
 }  // namespace
@@ -434,6 +511,7 @@ int PngInflateFast(PngDecoder* decoder) {
     return 0;
   }
 
+  const FastSteps steps = ChooseFastSteps();
   Tables tables;
   tables.fixedReady = false;
   uint32_t final = 0;
@@ -446,9 +524,9 @@ int PngInflateFast(PngDecoder* decoder) {
       ok = CopyStored(&b, &out);
     } else if (type == BTYPE_FIXED) {
       if (!tables.fixedReady) BuildFixed(&tables);
-      ok = InflateBlock(&b, &tables, &out);
+      ok = InflateBlock(&b, &tables, &out, steps);
     } else if (type == BTYPE_DYNAMIC) {
-      ok = ReadDynamic(&b, &tables) && InflateBlock(&b, &tables, &out);
+      ok = ReadDynamic(&b, &tables) && InflateBlock(&b, &tables, &out, steps);
     }
     if (!ok) return 0;
   } while (!final);
