@@ -1,5 +1,7 @@
 #include "png/png_huffman_fast.h"
 
+#include <cstring>
+
 #include "png/png_deflate_tables.h"
 
 namespace {
@@ -25,28 +27,68 @@ inline uint32_t Reverse(uint32_t code, uint32_t bits) {
 
 }  // namespace
 
-uint32_t PngFastDecorate(uint32_t symbol, uint32_t bits, PngFastMeaning meaning) {
+namespace {
+
+// An entry's fields that come from its symbol alone: kind, value and a
+// match's extra bits (in the total's field); the code's length is added.
+constexpr uint32_t Decoration(uint32_t symbol, PngFastMeaning meaning) {
   switch (meaning) {
     case PngFastMeaning::Plain:
       break;
     case PngFastMeaning::LitLen:
-      if (symbol == PNG_DEFLATE_END_OF_BLOCK) return PngFastEntry(bits, PNG_FAST_KIND_END, 0, 0);
+      if (symbol == PNG_DEFLATE_END_OF_BLOCK) return PngFastEntry(0, PNG_FAST_KIND_END, 0, 0);
       if (symbol > PNG_DEFLATE_LAST_LENGTH_SYMBOL) {
-        return PngFastEntry(bits, PNG_FAST_KIND_INVALID, 0, symbol);
+        return PngFastEntry(0, PNG_FAST_KIND_INVALID, 0, symbol);
       }
       if (symbol > PNG_DEFLATE_END_OF_BLOCK) {
-        return PngFastEntry(bits, PNG_FAST_KIND_MATCH, PngDeflateLengthExtraBits(symbol),
+        return PngFastEntry(0, PNG_FAST_KIND_MATCH, PngDeflateLengthExtraBits(symbol),
                             PNG_DEFLATE_LENGTH_BASE[symbol - PNG_DEFLATE_FIRST_LENGTH_SYMBOL]);
       }
       break;
     case PngFastMeaning::Distance:
       if (symbol > PNG_DEFLATE_LAST_DISTANCE_CODE) {
-        return PngFastEntry(bits, PNG_FAST_KIND_INVALID, 0, symbol);
+        return PngFastEntry(0, PNG_FAST_KIND_INVALID, 0, symbol);
       }
-      return PngFastEntry(bits, PNG_FAST_KIND_MATCH, PngDeflateDistanceExtraBits(symbol),
+      return PngFastEntry(0, PNG_FAST_KIND_MATCH, PngDeflateDistanceExtraBits(symbol),
                           PNG_DEFLATE_DISTANCE_BASE[symbol]);
   }
-  return PngFastEntry(bits, PNG_FAST_KIND_SYMBOL, 0, symbol);
+  return PngFastEntry(0, PNG_FAST_KIND_SYMBOL, 0, symbol);
+}
+
+// A code of `bits` bits adds them to the total and to the code's own field.
+constexpr uint32_t WithCodeBits(uint32_t decoration, uint32_t bits) {
+  return decoration + PngFastEntry(bits, 0, 0, 0);
+}
+
+template <PngFastMeaning MEANING, uint32_t SYMBOLS>
+constexpr auto DECORATIONS = [] {
+  struct {
+    uint32_t v[SYMBOLS];
+  } t{};
+  for (uint32_t s = 0; s < SYMBOLS; ++s) t.v[s] = Decoration(s, MEANING);
+  return t;
+}();
+
+// Decoration from the tables where the symbol is in them.
+inline uint32_t Decorate(uint32_t symbol, uint32_t bits, PngFastMeaning meaning) {
+  constexpr auto& litLen = DECORATIONS<PngFastMeaning::LitLen, PNG_HUFFMAN_MAX_LITLEN_SYMBOLS>;
+  constexpr auto& distance =
+      DECORATIONS<PngFastMeaning::Distance, PNG_HUFFMAN_MAX_DISTANCE_SYMBOLS>;
+  uint32_t decoration;
+  if (meaning == PngFastMeaning::LitLen && symbol < PNG_HUFFMAN_MAX_LITLEN_SYMBOLS) {
+    decoration = litLen.v[symbol];
+  } else if (meaning == PngFastMeaning::Distance && symbol < PNG_HUFFMAN_MAX_DISTANCE_SYMBOLS) {
+    decoration = distance.v[symbol];
+  } else {
+    decoration = Decoration(symbol, meaning);
+  }
+  return WithCodeBits(decoration, bits);
+}
+
+}  // namespace
+
+uint32_t PngFastDecorate(uint32_t symbol, uint32_t bits, PngFastMeaning meaning) {
+  return WithCodeBits(Decoration(symbol, meaning), bits);
 }
 
 void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t symbolCount,
@@ -54,16 +96,22 @@ void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t sym
   const uint32_t maxBits = table->maxBits;
   const uint32_t tableBits = width < maxBits ? width : maxBits;
   table->tableBits = tableBits;
-  const uint32_t size = 1u << tableBits;
   uint32_t* entries = table->entries;
   const uint16_t* bounds = table->bounds;
+  const PngFastMeaning meaning = table->meaning;
 
   // Patterns that no length up to tableBits takes: the search goes on past
   // the table when the code may be longer, and ends without a code when not.
   const uint32_t unresolved = tableBits < maxBits
                                   ? PngFastEntry(tableBits, PNG_FAST_KIND_LONG, 0, 0)
                                   : PngFastEntry(0, PNG_FAST_KIND_INVALID, 0, 0);
-  for (uint32_t i = 0; i < size; ++i) entries[i] = unresolved;
+  // The table grows with the code length: for length L it covers the
+  // patterns of L bits, and a code of L bits has the one entry at its
+  // reversed bits. Going to L + 1 bits copies the table behind itself, as
+  // the next bit may be either, and each code of length L + 1 then takes its
+  // one entry. A code of length L so ends up every 2^L entries.
+  entries[0] = unresolved;
+  entries[1] = unresolved;
 
   // The first codes as PngBuildHuffmanTable forms them: in 64 bits, from the
   // counts clamped to the symbol lists' room the same way, so that F below
@@ -72,13 +120,15 @@ void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t sym
   uint32_t position = maxBits * PNG_HUFFMAN_UNITS_PER_ENTRY;
   uint64_t first = 0;
   uint32_t previousCount = 0;
-  for (uint32_t length = 1; length <= maxBits; ++length) {
+  for (uint32_t length = 1; length <= tableBits; ++length) {
     first = (first + previousCount) * 2;
     uint32_t count = counts[length];
     if (count > capacity - position) count = capacity - position;
     previousCount = count;
     position += count;
-    if (length > tableBits || count == 0) continue;
+    if (length > 1)
+      memcpy(entries + (1u << (length - 1)), entries, sizeof *entries << (length - 1));
+    if (count == 0) continue;
 
     const uint16_t* entry = bounds + (length - 1) * PNG_HUFFMAN_UNITS_PER_ENTRY;
     const uint32_t limit = entry[0];
@@ -90,8 +140,7 @@ void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t sym
     for (uint64_t code = first; code < stop; ++code) {
       const uint32_t c = static_cast<uint32_t>(code);
       const uint32_t symbol = entry[listOffset + limit - c];
-      const uint32_t e = PngFastDecorate(symbol, length, table->meaning);
-      for (uint32_t i = Reverse(c, length); i < size; i += 1u << length) entries[i] = e;
+      entries[Reverse(c, length)] = Decorate(symbol, length, meaning);
     }
   }
 }
@@ -107,7 +156,7 @@ uint32_t PngFastResolveLong(const PngFastTable* table, uint32_t entry, uint64_t 
     code = code * 2 + static_cast<uint32_t>((bits >> (length - 1)) & 1u);
     const uint16_t* e = bounds + (length - 1) * PNG_HUFFMAN_UNITS_PER_ENTRY;
     const uint32_t limit = e[0];
-    if (code < limit) return PngFastDecorate(e[e[1] + limit - code], length, table->meaning);
+    if (code < limit) return Decorate(e[e[1] + limit - code], length, table->meaning);
   }
   return PngFastEntry(0, PNG_FAST_KIND_INVALID, 0, 0);
 }
@@ -115,18 +164,23 @@ uint32_t PngFastResolveLong(const PngFastTable* table, uint32_t entry, uint64_t 
 void PngFastPairLiterals(PngFastTable* table) {
   uint32_t* entries = table->entries;
   const uint32_t tableBits = table->tableBits;
+  constexpr uint32_t KIND_BITS = 0x7u << PNG_FAST_KIND_SHIFT;
   // The second code starts `first` bits in; its entry is the one of the
   // remaining bits, which sits at index >> first. That index is never above
-  // the current one, so going down reads only entries not yet paired.
+  // the current one, so going down reads only entries not yet paired. The
+  // pair is formed for every entry and kept by a mask: whether a pattern
+  // pairs follows the data, so a branch on it would mostly guess wrong.
   for (uint32_t i = 1u << tableBits; i-- > 0;) {
     const uint32_t e = entries[i];
-    if (PngFastEntryKind(e) != PNG_FAST_KIND_SYMBOL) continue;
     const uint32_t first = PngFastEntryBits(e);
     const uint32_t next = entries[i >> first];
-    if (PngFastEntryKind(next) != PNG_FAST_KIND_SYMBOL) continue;
     const uint32_t second = PngFastEntryBits(next);
-    if (first + second > tableBits) continue;
-    entries[i] = PngFastEntry(first, PNG_FAST_KIND_PAIR, second,
-                              PngFastEntryValue(e) | PngFastEntryValue(next) << 8);
+    // Both plain literals (kind 0), so the pair's kind is 1 and its value
+    // the second byte above the first.
+    const uint32_t pair =
+        e + second + (PNG_FAST_KIND_PAIR << PNG_FAST_KIND_SHIFT) + (PngFastEntryValue(next) << 24);
+    const uint32_t pairs = static_cast<uint32_t>(((e | next) & KIND_BITS) == 0) &
+                           static_cast<uint32_t>(first + second <= tableBits);
+    entries[i] = e ^ ((e ^ pair) & (0u - pairs));
   }
 }
