@@ -32,3 +32,23 @@ size_t TgaRlePacketizer(const uint32_t* pixels, int32_t width, int32_t height, u
 // compares) is held to.
 size_t TgaRlePacketizerReference(const uint32_t* pixels, int32_t width, int32_t height,
                                  uint8_t* out, size_t capacity);
+
+// The fast packetizer's ways of comparing pixels, for the tests and
+// benchmarks that hold each to the reference. TgaRlePacketizer uses the one
+// TgaRleChosenPath names; all give the same bytes.
+enum class TgaRlePath {
+  Portable,  // one compare a pixel, for any processor
+  Sse2,      // sixteen neighbours a movemask
+  Avx2,      // thirty-two neighbours a movemask
+};
+
+// Whether this build has the path and this processor can run it.
+bool TgaRlePathAvailable(TgaRlePath path);
+
+// The fastest available path; decided here and nowhere else.
+TgaRlePath TgaRleChosenPath();
+
+// TgaRlePacketizer on a given path; 0, with nothing written, when the path
+// is not available.
+size_t TgaRlePacketizerOnPath(TgaRlePath path, const uint32_t* pixels, int32_t width,
+                              int32_t height, uint8_t* out, size_t capacity);

@@ -1,5 +1,6 @@
 // The packetizer that SaveTga uses: the packets of TgaRlePacketizerReference,
-// byte for byte, found by scanning instead of pixel by pixel.
+// byte for byte, found from a bit mask of equal neighbours instead of pixel
+// by pixel.
 //
 // The reference state machine, read a stretch at a time:
 // - From a pending stretch that starts at s (RAW mode), nothing changes until
@@ -13,6 +14,12 @@
 //   of 128 and start again at s + 128, where a single pixel left over
 //   begins a pending stretch; 2 to 128 give a run packet, except that a
 //   run reaching the end of the row goes out raw.
+//
+// Both steps are searches in one bit string per row: bit i is set when
+// p[i] == p[i + 1] (i < width - 1). A run starts where a stretch of set bits
+// starts and has its last pixel at the clear bit that ends it, so the walk
+// takes the edges of that string one by one instead of comparing pixels in
+// a loop whose trip count follows the image.
 
 #include <cstring>
 
@@ -21,11 +28,21 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TGA_RLE_HAVE_AVX2 1
+#endif
 
 namespace {
 
 constexpr int32_t TGA_PACKET_MAX = 128;
 constexpr uint8_t TGA_RUN_BIT = 0x80;
+
+// Bits of the mask held at once: 64 words on the stack, a row of up to 4096
+// pixels in one fill. Wider rows slide the window forward, which is enough
+// because every search starts at or after the one before it.
+constexpr int32_t TGA_MASK_BITS = 4096;
+constexpr int32_t TGA_MASK_WORDS = TGA_MASK_BITS / 64;
 
 struct TgaPacketOut {
   uint8_t* at;
@@ -33,15 +50,168 @@ struct TgaPacketOut {
   bool overflow;
 };
 
+// The mask bits of positions q .. last - 1 (fewer than 64), in one word.
+inline uint64_t MaskTail(const uint32_t* p, int32_t q, int32_t last) {
+  uint64_t word = 0;
+  for (int32_t i = 0; q + i < last; ++i)
+    word |= static_cast<uint64_t>(p[q + i] == p[q + i + 1]) << i;
+  return word;
+}
+
+// Fills the window from `base`: the words up to the one that holds the row's
+// last position (width - 1, whose bit is always clear) or the window's end.
+// Bits at and past the last position are clear. Each form reads p[base] up
+// to p[width - 1] at most.
+using TgaMaskFillFn = void (*)(uint64_t* words, const uint32_t* p, int32_t base, int32_t width);
+
+void FillMaskPortable(uint64_t* words, const uint32_t* p, int32_t base, int32_t width) {
+  const int32_t last = width - 1;
+  int32_t q = base;
+  for (int32_t k = 0; k < TGA_MASK_WORDS && q <= last; ++k, q += 64) {
+    const int32_t end = last - q >= 64 ? q + 64 : last;
+    words[k] = MaskTail(p, q, end);
+  }
+}
+
+#if defined(__SSE2__)
+// Sixteen compares of four pixels with their right neighbours; the 32-bit
+// all-ones or zero results narrow by signed saturation to bytes in pixel
+// order, one movemask per sixteen bits.
+void FillMaskSse2(uint64_t* words, const uint32_t* p, int32_t base, int32_t width) {
+  const int32_t last = width - 1;
+  int32_t q = base;
+  int32_t k = 0;
+  // Whole words while p[q + 64] exists.
+  for (; k < TGA_MASK_WORDS && last - q >= 64; ++k, q += 64) {
+    uint64_t word = 0;
+    for (int32_t h = 0; h < 64; h += 16) {
+      __m128i eq[4];
+      for (int32_t v = 0; v < 4; ++v) {
+        const __m128i* at = reinterpret_cast<const __m128i*>(p + q + h + 4 * v);
+        const __m128i* next = reinterpret_cast<const __m128i*>(p + q + h + 4 * v + 1);
+        eq[v] = _mm_cmpeq_epi32(_mm_loadu_si128(at), _mm_loadu_si128(next));
+      }
+      const __m128i bytes =
+          _mm_packs_epi16(_mm_packs_epi32(eq[0], eq[1]), _mm_packs_epi32(eq[2], eq[3]));
+      word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(bytes))) << h;
+    }
+    words[k] = word;
+  }
+  if (k < TGA_MASK_WORDS) words[k] = MaskTail(p, q, last);
+}
+#endif
+
+#if defined(TGA_RLE_HAVE_AVX2)
+// The same words 32 bits per movemask. The packs work within each 128-bit
+// half, so the four-pixel groups of the eight compares g0 .. g3 (low and
+// high halves l, h) come out as g0l g1l g2l g3l g0h g1h g2h g3h, and one
+// permute of 32-bit pieces puts them back in pixel order.
+[[gnu::target("avx2")]] void FillMaskAvx2(uint64_t* words, const uint32_t* p, int32_t base,
+                                          int32_t width) {
+  const int32_t last = width - 1;
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int32_t q = base;
+  int32_t k = 0;
+  for (; k < TGA_MASK_WORDS && last - q >= 64; ++k, q += 64) {
+    uint64_t word = 0;
+    for (int32_t h = 0; h < 64; h += 32) {
+      __m256i eq[4];
+      for (int32_t v = 0; v < 4; ++v) {
+        const __m256i* at = reinterpret_cast<const __m256i*>(p + q + h + 8 * v);
+        const __m256i* next = reinterpret_cast<const __m256i*>(p + q + h + 8 * v + 1);
+        eq[v] = _mm256_cmpeq_epi32(_mm256_loadu_si256(at), _mm256_loadu_si256(next));
+      }
+      const __m256i bytes = _mm256_permutevar8x32_epi32(
+          _mm256_packs_epi16(_mm256_packs_epi32(eq[0], eq[1]), _mm256_packs_epi32(eq[2], eq[3])),
+          order);
+      word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(bytes))) << h;
+    }
+    words[k] = word;
+  }
+  if (k < TGA_MASK_WORDS) words[k] = MaskTail(p, q, last);
+}
+#endif
+
+// The positions where the mask changes, in order: bit i of a word of
+// transitions is set when bit i of the mask differs from bit i - 1 (clear
+// before the row). They alternate: a run's first pixel, then its last one
+// (the first clear bit after it). Taking them one by one costs a tzcnt and
+// a clear-lowest-bit, and the next one does not wait for the packets.
+struct TgaTransitions {
+  uint64_t words[TGA_MASK_WORDS];  // the mask window
+  const uint32_t* p;
+  int32_t width;
+  int32_t base;    // position of bit 0 of words[0], a multiple of the window
+  int32_t wordAt;  // position of bit 0 of the current word
+  uint64_t left;   // transitions of the current word not yet taken
+  uint64_t carry;  // the mask bit just below the current word
+  TgaMaskFillFn fill;
+};
+
+inline void TransitionsStart(TgaTransitions& t, const uint32_t* p, int32_t width,
+                             TgaMaskFillFn fill) {
+  t.p = p;
+  t.width = width;
+  t.base = 0;
+  t.wordAt = 0;
+  t.fill = fill;
+  fill(t.words, p, 0, width);
+  const uint64_t mask = t.words[0];
+  t.left = mask ^ (mask << 1);
+  t.carry = mask >> 63;
+}
+
+// The next transition, or width - 1 when none is left. Since the last
+// position's bit is clear, a run always has its last pixel at or before
+// width - 1, and width - 1 is never a run's first pixel; so a word that
+// starts at width - 1 need not be read, its only transition being that one.
+inline int32_t TransitionsNext(TgaTransitions& t) {
+  const int32_t last = t.width - 1;
+  while (t.left == 0) {
+    t.wordAt += 64;
+    if (t.wordAt >= last) return last;
+    if (t.wordAt - t.base == TGA_MASK_BITS) {
+      t.base = t.wordAt;
+      t.fill(t.words, t.p, t.base, t.width);
+    }
+    const uint64_t mask = t.words[(t.wordAt - t.base) >> 6];
+    t.left = mask ^ (mask << 1 | t.carry);
+    t.carry = mask >> 63;
+  }
+  const int32_t at = t.wordAt + __builtin_ctzll(t.left);
+  t.left &= t.left - 1;
+  return at;
+}
+
+// One raw packet. The pixels go in 16-byte pieces with the last piece ending
+// exactly at the packet's end (overlapping the one before), so the copy
+// reads no pixel past the stretch and writes no byte past the packet.
 inline void EmitRaw(TgaPacketOut& out, const uint32_t* first, int32_t count) {
-  const size_t bytes = 1 + static_cast<size_t>(count) * 4u;
-  if (out.overflow || static_cast<size_t>(out.end - out.at) < bytes) {
+  const size_t bytes = static_cast<size_t>(count) * 4u;
+  if (out.overflow || static_cast<size_t>(out.end - out.at) < bytes + 1) {
     out.overflow = true;
     return;
   }
-  *out.at++ = static_cast<uint8_t>(count - 1);
-  memcpy(out.at, first, static_cast<size_t>(count) * 4u);
-  out.at += static_cast<size_t>(count) * 4u;
+  // The cursor in a local: the stores below may alias anything, and the
+  // field would be read back after each one.
+  uint8_t* to = out.at;
+  *to++ = static_cast<uint8_t>(count - 1);
+  out.at = to + bytes;
+  const auto* from = reinterpret_cast<const uint8_t*>(first);
+#if defined(__SSE2__)
+  if (bytes >= 16) {
+    for (size_t i = 0; i + 16 < bytes; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + bytes - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16)));
+    return;
+  }
+  for (size_t i = 0; i < bytes; i += 4) memcpy(to + i, from + i, 4);
+#else
+  memcpy(to, from, bytes);
+#endif
 }
 
 // `count` pixels as raw packets of 128 and a shorter last one.
@@ -59,83 +229,92 @@ inline void EmitRun(TgaPacketOut& out, uint32_t pixel, int32_t count) {
     out.overflow = true;
     return;
   }
-  *out.at++ = static_cast<uint8_t>(TGA_RUN_BIT | (count - 1));
-  memcpy(out.at, &pixel, 4);
-  out.at += 4;
+  *out.at = static_cast<uint8_t>(TGA_RUN_BIT | (count - 1));
+  memcpy(out.at + 1, &pixel, 4);
+  out.at += 5;
 }
 
-// The first j in [from, width) with p[j] == p[j - 1] (from >= 1), or width.
-inline int32_t FirstRepeat(const uint32_t* p, int32_t from, int32_t width) {
-  int32_t j = from;
-#if defined(__SSE2__)
-  for (; j + 4 <= width; j += 4) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
-    const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, before)));
-    if (mask) return j + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  for (; j < width; ++j) {
-    if (p[j] == p[j - 1]) return j;
-  }
-  return width;
-}
-
-// How many of p[from], p[from + 1], ... (below width) equal `value`.
-inline int32_t RunLength(const uint32_t* p, int32_t from, int32_t width, uint32_t value) {
-  int32_t j = from;
-#if defined(__SSE2__)
-  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-  for (; j + 4 <= width; j += 4) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-    const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, v)));
-    if (mask != 0xF) return j + __builtin_ctz(static_cast<unsigned>(~mask)) - from;
-  }
-#endif
-  while (j < width && p[j] == value) ++j;
-  return j - from;
-}
-
-void PacketizeRow(TgaPacketOut& out, const uint32_t* p, int32_t width) {
+void PacketizeRow(TgaPacketOut& out, const uint32_t* p, int32_t width, TgaMaskFillFn fill) {
+  const int32_t last = width - 1;
+  TgaTransitions t;
+  TransitionsStart(t, p, width, fill);
   int32_t s = 0;  // the pending stretch starts here, in RAW mode
-  while (s < width && !out.overflow) {
-    const int32_t j = FirstRepeat(p, s + 1, width);
-    if (j == width) {
+  while (!out.overflow) {
+    const int32_t first = TransitionsNext(t);
+    if (first >= last) {
       // No run to come: the last packet holds 1 to 128 pixels.
-      const int32_t left = width - s;
-      const int32_t full = (left - 1) / TGA_PACKET_MAX * TGA_PACKET_MAX;
-      EmitRawStretch(out, p + s, full);
-      EmitRaw(out, p + s + full, left - full);
+      EmitRawStretch(out, p + s, width - s);
       return;
     }
-    EmitRawStretch(out, p + s, j - 1 - s);
-    s = j - 1;
-    // A run from s; it may end at the row's end.
-    const uint32_t value = p[s];
-    int32_t run = 2 + RunLength(p, s + 2, width, value);
+    const int32_t end = TransitionsNext(t);
+    EmitRawStretch(out, p + s, first - s);
+    const uint32_t value = p[first];
+    int32_t run = end - first + 1;
+    s = first;
     while (run > TGA_PACKET_MAX) {
       EmitRun(out, value, TGA_PACKET_MAX);
       s += TGA_PACKET_MAX;
       run -= TGA_PACKET_MAX;
     }
     if (run == 1) continue;  // the leftover pixel begins a pending stretch
-    if (s + run == width) {
+    if (end == last) {
       EmitRaw(out, p + s, run);
       return;
     }
     EmitRun(out, value, run);
-    s += run;
+    s = end + 1;
   }
+}
+
+TgaMaskFillFn PathFill(TgaRlePath path) {
+  switch (path) {
+    case TgaRlePath::Portable:
+      return FillMaskPortable;
+    case TgaRlePath::Sse2:
+#if defined(__SSE2__)
+      return FillMaskSse2;
+#else
+      return nullptr;
+#endif
+    case TgaRlePath::Avx2:
+#if defined(TGA_RLE_HAVE_AVX2)
+      // Also false when the operating system does not save the AVX registers.
+      return __builtin_cpu_supports("avx2") ? FillMaskAvx2 : nullptr;
+#else
+      return nullptr;
+#endif
+  }
+  return nullptr;
+}
+
+size_t PacketizeWith(TgaMaskFillFn fill, const uint32_t* pixels, int32_t width, int32_t height,
+                     uint8_t* out, size_t capacity) {
+  if (!fill || width < 1 || height < 1) return 0;
+  TgaPacketOut cursor{out, out + capacity, false};
+  const uint32_t* row = pixels;
+  for (int32_t r = 0; r < height && !cursor.overflow; ++r, row += width)
+    PacketizeRow(cursor, row, width, fill);
+  return cursor.overflow ? 0 : static_cast<size_t>(cursor.at - out);
 }
 
 }  // namespace
 
+bool TgaRlePathAvailable(TgaRlePath path) {
+  return PathFill(path) != nullptr;
+}
+
+TgaRlePath TgaRleChosenPath() {
+  if (TgaRlePathAvailable(TgaRlePath::Avx2)) return TgaRlePath::Avx2;
+  if (TgaRlePathAvailable(TgaRlePath::Sse2)) return TgaRlePath::Sse2;
+  return TgaRlePath::Portable;
+}
+
+size_t TgaRlePacketizerOnPath(TgaRlePath path, const uint32_t* pixels, int32_t width,
+                              int32_t height, uint8_t* out, size_t capacity) {
+  return PacketizeWith(PathFill(path), pixels, width, height, out, capacity);
+}
+
 size_t TgaRlePacketizer(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
                         size_t capacity) {
-  if (width < 1 || height < 1) return 0;
-  TgaPacketOut cursor{out, out + capacity, false};
-  const uint32_t* row = pixels;
-  for (int32_t r = 0; r < height && !cursor.overflow; ++r, row += width)
-    PacketizeRow(cursor, row, width);
-  return cursor.overflow ? 0 : static_cast<size_t>(cursor.at - out);
+  return PacketizeWith(PathFill(TgaRleChosenPath()), pixels, width, height, out, capacity);
 }

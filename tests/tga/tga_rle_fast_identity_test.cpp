@@ -1,8 +1,9 @@
-// TgaRlePacketizer, which scans for runs, against TgaRlePacketizerReference,
-// which walks the state machine pixel by pixel: the same bytes, the same
-// size and the same refusal of a buffer one byte short, on every short row
-// over a two-pixel alphabet and on images whose runs sit on and around the
-// 128-pixel cuts.
+// TgaRlePacketizer, which walks the edges of a mask of equal neighbours,
+// against TgaRlePacketizerReference, which walks the state machine pixel by
+// pixel: on every path this processor runs, the same bytes, the same size,
+// the same acceptance of a buffer of exactly the needed size and the same
+// refusal of one a byte short. Pixels and outputs live in heap blocks of
+// exactly their size, so a sanitizer build sees any read or write past them.
 
 #include <gtest/gtest.h>
 
@@ -17,38 +18,144 @@ namespace {
 
 using Pixels = std::vector<uint32_t>;
 
-// Both packetizers into buffers of the worst-case size, then both into a
-// buffer one byte shorter than what they produced.
-std::string Compare(const Pixels& pixels, int32_t width, int32_t height) {
+constexpr uint32_t A = 0xFF0000FFu;
+constexpr uint32_t B = 0x7F0000FFu;  // A but for alpha
+
+// Pixels that differ from each other (below 2^24 of them) and from A and B.
+uint32_t Distinct(size_t i) {
+  return 0x01000000u | static_cast<uint32_t>(i & 0xFFFFFFu);
+}
+
+std::string Compare(TgaRlePath path, const Pixels& pixels, int32_t width, int32_t height) {
   const size_t capacity = static_cast<size_t>(TgaRleWorstCaseBytes(width, height));
   std::vector<uint8_t> ref(capacity, 0xEE), fast(capacity, 0xEE);
   const size_t refSize =
       TgaRlePacketizerReference(pixels.data(), width, height, ref.data(), capacity);
-  const size_t fastSize = TgaRlePacketizer(pixels.data(), width, height, fast.data(), capacity);
+  const size_t fastSize =
+      TgaRlePacketizerOnPath(path, pixels.data(), width, height, fast.data(), capacity);
+  if (refSize == 0) return "the reference refused the worst-case buffer";
   if (refSize != fastSize) {
     return "sizes " + std::to_string(refSize) + " / " + std::to_string(fastSize);
   }
   if (ref != fast) return "bytes differ";
-  if (refSize > 0) {
-    std::vector<uint8_t> tight(refSize - 1);
-    if (TgaRlePacketizer(pixels.data(), width, height, tight.data(), tight.size()) != 0) {
-      return "a buffer one byte short was accepted";
-    }
+  std::vector<uint8_t> exact(refSize);
+  if (TgaRlePacketizerOnPath(path, pixels.data(), width, height, exact.data(), exact.size()) !=
+      refSize) {
+    return "a buffer of exactly the needed size was refused";
+  }
+  if (!std::equal(exact.begin(), exact.end(), ref.begin())) return "exact buffer differs";
+  std::vector<uint8_t> tight(refSize - 1);
+  if (TgaRlePacketizerOnPath(path, pixels.data(), width, height, tight.data(), tight.size()) != 0) {
+    return "a buffer one byte short was accepted";
   }
   return "";
 }
 
-TEST(TgaRleFastIdentity, EveryShortRowOfTwoPixelValues) {
+const char* PathName(TgaRlePath path) {
+  switch (path) {
+    case TgaRlePath::Portable:
+      return "Portable";
+    case TgaRlePath::Sse2:
+      return "Sse2";
+    case TgaRlePath::Avx2:
+      return "Avx2";
+  }
+  return "Unknown";
+}
+
+class TgaRleFastIdentity : public ::testing::TestWithParam<TgaRlePath> {
+ protected:
+  void SetUp() override {
+    if (!TgaRlePathAvailable(GetParam())) {
+      GTEST_SKIP() << PathName(GetParam()) << " is not available on this build or processor";
+    }
+  }
+};
+
+TEST_P(TgaRleFastIdentity, EveryShortRowOfTwoPixelValues) {
   for (int32_t width = 1; width <= 13; ++width) {
     Pixels row(static_cast<size_t>(width));
     for (uint32_t bits = 0; bits < (1u << width); ++bits) {
-      for (int32_t i = 0; i < width; ++i) row[i] = (bits >> i) & 1u ? 0xFF0000FFu : 0x7F0000FFu;
-      ASSERT_EQ(Compare(row, width, 1), "") << "width " << width << " bits " << bits;
+      for (int32_t i = 0; i < width; ++i) row[i] = (bits >> i) & 1u ? A : B;
+      ASSERT_EQ(Compare(GetParam(), row, width, 1), "") << "width " << width << " bits " << bits;
     }
   }
 }
 
-TEST(TgaRleFastIdentity, RunsAroundThePacketCuts) {
+// Rows of 14 to 20 pixels over three values, several rows an image so that
+// equal pixels meet across row ends.
+TEST_P(TgaRleFastIdentity, RandomShortRowsOfThreePixelValues) {
+  const uint32_t alphabet[3] = {A, B, Distinct(7)};
+  std::minstd_rand rng(5);
+  for (int32_t width = 14; width <= 20; ++width) {
+    for (int round = 0; round < 300; ++round) {
+      const auto height = static_cast<int32_t>(1 + rng() % 3);
+      Pixels pixels(static_cast<size_t>(width) * height);
+      for (uint32_t& p : pixels) p = alphabet[rng() % 3];
+      ASSERT_EQ(Compare(GetParam(), pixels, width, height), "")
+          << "width " << width << " round " << round;
+    }
+  }
+}
+
+// A run of every length from 1 to 130 starting at every position modulo 64
+// (a mask word; the vector widths divide it), between differing pixels, and
+// followed by 0 (the run ends the row), 1 or 3 more.
+TEST_P(TgaRleFastIdentity, RunOfEveryLengthAtEveryAlignment) {
+  for (int32_t length = 1; length <= 130; ++length) {
+    for (int32_t offset = 0; offset < 64; ++offset) {
+      for (int32_t after : {0, 1, 3}) {
+        const int32_t width = offset + length + after;
+        Pixels row(static_cast<size_t>(width));
+        for (int32_t i = 0; i < width; ++i) row[i] = Distinct(static_cast<size_t>(i));
+        for (int32_t i = 0; i < length; ++i) row[offset + i] = A;
+        ASSERT_EQ(Compare(GetParam(), row, width, 1), "")
+            << "length " << length << " offset " << offset << " after " << after;
+      }
+    }
+  }
+}
+
+// All-equal and all-different rows of every width to 300 (the 128- and
+// 129-pixel cuts, one, two and three packets) and around the mask window of
+// 4096, one to three rows high.
+TEST_P(TgaRleFastIdentity, AllEqualAndAllDifferentRows) {
+  std::vector<int32_t> widths;
+  for (int32_t w = 1; w <= 300; ++w) widths.push_back(w);
+  for (int32_t w : {4031, 4095, 4096, 4097, 4098, 4159, 4160, 4161, 8191, 8192, 8193, 8257})
+    widths.push_back(w);
+  for (int32_t width : widths) {
+    for (int32_t height = 1; height <= 3; ++height) {
+      const size_t count = static_cast<size_t>(width) * height;
+      const Pixels equal(count, A);
+      Pixels different(count);
+      for (size_t i = 0; i < count; ++i) different[i] = Distinct(i);
+      ASSERT_EQ(Compare(GetParam(), equal, width, height), "") << "equal, width " << width;
+      ASSERT_EQ(Compare(GetParam(), different, width, height), "") << "different, width " << width;
+    }
+  }
+}
+
+// Rows wider than the mask window: runs and raw stretches that start before
+// and end after each multiple of 4096, a run that spans whole windows, and
+// rows whose last pixel sits at a window's first position.
+TEST_P(TgaRleFastIdentity, RunsAcrossTheMaskWindow) {
+  for (int32_t width : {4097, 8193, 12289, 10000}) {
+    for (int32_t edge = 4096; edge < width; edge += 4096) {
+      for (int32_t start : {edge - 130, edge - 64, edge - 2, edge - 1, edge, edge + 1}) {
+        for (int32_t length : {1, 2, 3, 64, 129, 5000}) {
+          Pixels row(static_cast<size_t>(width));
+          for (int32_t i = 0; i < width; ++i) row[i] = Distinct(static_cast<size_t>(i));
+          for (int32_t i = start; i < start + length && i < width; ++i) row[i] = B;
+          ASSERT_EQ(Compare(GetParam(), row, width, 1), "")
+              << "width " << width << " start " << start << " length " << length;
+        }
+      }
+    }
+  }
+}
+
+TEST_P(TgaRleFastIdentity, RunsAroundThePacketCuts) {
   const int32_t lengths[] = {1, 2, 3, 126, 127, 128, 129, 130, 131, 255, 256, 257, 258, 385};
   std::minstd_rand rng(17);
   for (int round = 0; round < 400; ++round) {
@@ -65,8 +172,56 @@ TEST(TgaRleFastIdentity, RunsAroundThePacketCuts) {
       for (int32_t i = 0; i < length; ++i) pixels.push_back(differing ? value + i : value);
     }
     pixels.resize(static_cast<size_t>(width) * height);
-    ASSERT_EQ(Compare(pixels, width, height), "") << "round " << round;
+    pixels.shrink_to_fit();
+    ASSERT_EQ(Compare(GetParam(), pixels, width, height), "") << "round " << round;
   }
 }
+
+// Every capacity short of the packets, cut inside run packets and raw ones
+// alike, is refused, in a heap block of exactly that capacity.
+TEST_P(TgaRleFastIdentity, EveryShorterCapacityIsRefused) {
+  std::minstd_rand rng(23);
+  for (int round = 0; round < 6; ++round) {
+    const int32_t width = 40 + 53 * round;
+    const int32_t height = 1 + round % 3;
+    Pixels pixels;
+    while (pixels.size() < static_cast<size_t>(width) * height) {
+      const uint32_t value = rng() % 2 ? A : Distinct(pixels.size());
+      const size_t length = 1 + rng() % 9;
+      for (size_t i = 0; i < length; ++i) pixels.push_back(value);
+    }
+    pixels.resize(static_cast<size_t>(width) * height);
+    pixels.shrink_to_fit();
+    ASSERT_EQ(Compare(GetParam(), pixels, width, height), "") << "round " << round;
+    std::vector<uint8_t> full(TgaRleWorstCaseBytes(width, height));
+    const size_t size =
+        TgaRlePacketizerReference(pixels.data(), width, height, full.data(), full.size());
+    for (size_t capacity = 0; capacity < size; ++capacity) {
+      std::vector<uint8_t> out(capacity);
+      ASSERT_EQ(
+          TgaRlePacketizerOnPath(GetParam(), pixels.data(), width, height, out.data(), capacity),
+          0u)
+          << "round " << round << " capacity " << capacity;
+    }
+  }
+}
+
+TEST(TgaRleFastPaths, ChosenPathIsAvailableAndPacketizerFollowsIt) {
+  EXPECT_TRUE(TgaRlePathAvailable(TgaRlePath::Portable));
+  EXPECT_TRUE(TgaRlePathAvailable(TgaRleChosenPath()));
+  Pixels row(300);
+  for (size_t i = 0; i < row.size(); ++i) row[i] = i % 7 < 4 ? A : Distinct(i);
+  std::vector<uint8_t> chosen(TgaRleWorstCaseBytes(300, 1)), plain(chosen.size());
+  const size_t size = TgaRlePacketizer(row.data(), 300, 1, plain.data(), plain.size());
+  EXPECT_EQ(
+      TgaRlePacketizerOnPath(TgaRleChosenPath(), row.data(), 300, 1, chosen.data(), chosen.size()),
+      size);
+  EXPECT_EQ(chosen, plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TgaRleFastIdentity,
+                         ::testing::Values(TgaRlePath::Portable, TgaRlePath::Sse2,
+                                           TgaRlePath::Avx2),
+                         [](const auto& info) { return std::string(PathName(info.param)); });
 
 }  // namespace
