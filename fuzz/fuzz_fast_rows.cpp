@@ -7,9 +7,9 @@
 //
 // Input: type (1 byte), distance (1 byte, 1 to 8), flags (1 byte: bit 0
 // a row above, bit 1 two Paeth rows at once), then the row's bytes and, with
-// bit 0, as many bytes of the row above. With bit 1 the type is not read:
-// the bytes are the first row, the second row and the row above, in three
-// equal parts, and the pair routine is compared with two reference rows.
+// bit 0, as many bytes of the row above. With bit 1 the bytes are the first
+// row, the second row and the row above, in three equal parts, and the pair
+// routine is compared with two reference rows of the type.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,18 +57,20 @@ void CheckUnfilter(uint8_t type, uint32_t distance, const std::vector<uint8_t>& 
   CheckGuard(outFast, n + ROW_SPARE);
 }
 
-void CheckPaethPair(uint32_t distance, const std::vector<uint8_t>& raw0,
-                    const std::vector<uint8_t>& raw1, const std::vector<uint8_t>& prev) {
+void CheckRowPair(uint8_t type, uint32_t distance, const std::vector<uint8_t>& raw0,
+                  const std::vector<uint8_t>& raw1, const std::vector<uint8_t>& prev) {
   const auto n = static_cast<uint32_t>(raw0.size());
   std::vector<uint8_t> ref0(n + ROW_SPARE), ref1(n + ROW_SPARE);
   std::vector<uint8_t> fast0(n + ROW_SPARE + GUARD, GUARD_BYTE);
   std::vector<uint8_t> fast1(n + ROW_SPARE + GUARD, GUARD_BYTE);
-  PngUnfilterRowReference(4, raw0.data(), prev.data(), ref0.data(), n, distance);
-  PngUnfilterRowReference(4, raw1.data(), ref0.data(), ref1.data(), n, distance);
-  PngUnfilterPaethPairFast(raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(), n,
-                           distance);
-  if (memcmp(ref0.data(), fast0.data(), n) != 0 || memcmp(ref1.data(), fast1.data(), n) != 0) {
-    Fault("the Paeth pair differs from two reference rows");
+  const uint8_t* row0 =
+      PngUnfilterRowReference(type, raw0.data(), prev.data(), ref0.data(), n, distance);
+  const uint8_t* row1 =
+      row0 ? PngUnfilterRowReference(type, raw1.data(), row0, ref1.data(), n, distance) : nullptr;
+  PngUnfilterRowPairFast(type, raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(), n,
+                         distance);
+  if (row1 && (memcmp(row0, fast0.data(), n) != 0 || memcmp(row1, fast1.data(), n) != 0)) {
+    Fault("the row pair differs from two reference rows");
   }
   CheckGuard(fast0, n + ROW_SPARE);
   CheckGuard(fast1, n + ROW_SPARE);
@@ -118,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> raw0(body, body + third);
     const std::vector<uint8_t> raw1(body + third, body + 2 * third);
     const std::vector<uint8_t> above(body + 2 * third, body + 3 * third);
-    CheckPaethPair(distance, raw0, raw1, above);
+    CheckRowPair(type, distance, raw0, raw1, above);
     return 0;
   }
   const size_t n = withPrev ? bodySize / 2 : bodySize;

@@ -186,10 +186,12 @@ def fast_rows():
             write("fuzz_fast_rows", f"filter{kind}-d{distance}.bin",
                   bytes([kind, distance - 1, 1]) + row + above)
     write("fuzz_fast_rows", "first-row.bin", bytes([4, 3, 0]) + bytes(range(64)))
-    # Two Paeth rows at once (flag bit 1): the first row, the second, the row above.
+    # Two rows at once (flag bit 1): the first row, the second, the row above.
     for distance in (1, 2, 3, 4, 6, 8):
         rows = bytes((i * 37 + 11) & 0xFF for i in range(3 * 41))
         write("fuzz_fast_rows", f"paeth-pair-d{distance}.bin", bytes([4, distance - 1, 3]) + rows)
+        write("fuzz_fast_rows", f"average-pair-d{distance}.bin",
+              bytes([3, distance - 1, 3]) + rows)
 
 
 def suite_seeds(suite, road_out, inflate_out):

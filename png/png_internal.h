@@ -85,23 +85,26 @@ using PngUnfilterRoutine = const uint8_t* (*)(uint8_t type, const uint8_t* raw, 
 using PngScatterRoutine = void (*)(int pass, uint32_t outputBitsPerPixel, uint32_t stride,
                                    const uint8_t* passRow, uint32_t count, uint8_t* destination);
 
-// Reconstructs two consecutive rows of n bytes that both have filter type 4
-// (Paeth): raw0 under `prev` (never null) into out0, then raw1 under out0
-// into out1. The same bytes as two calls of a PngUnfilterRoutine; out0 and
-// out1 have room for n + 8 bytes each and are neither `prev` nor each other.
-using PngUnfilterPaethPairRoutine = void (*)(const uint8_t* raw0, const uint8_t* raw1,
-                                             const uint8_t* prev, uint8_t* out0, uint8_t* out1,
-                                             uint32_t n, uint32_t d);
+// Reconstructs two consecutive rows of n bytes that both have filter type
+// `type` (the walk passes 3, Average, and 4, Paeth): raw0 under `prev`
+// (never null) into out0, then raw1 under out0 into out1. The same bytes as
+// two calls of a PngUnfilterRoutine, for None rows copied into out0 and
+// out1, which have room for n + 8 bytes each and are neither `prev` nor
+// each other. Filter types above 4 leave the rows as they were.
+using PngUnfilterPairRoutine = void (*)(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
+                                        const uint8_t* prev, uint8_t* out0, uint8_t* out1,
+                                        uint32_t n, uint32_t d);
 
 // The routines the walk over rawData calls: how a row is unfiltered, which
 // converter a format code selects (never null for one of the fifteen codes),
 // how a converted pass row of 8 or more bits a pixel is placed, and how two
-// Paeth rows in a row are unfiltered together (null: one row at a time).
+// Average or two Paeth rows in a row are unfiltered together (null: one row
+// at a time).
 struct PngRowPath {
   PngUnfilterRoutine unfilter;
   PngRowConverter (*converter)(PngPixelFormat format);
   PngScatterRoutine scatterBytes;
-  PngUnfilterPaethPairRoutine paethPair;
+  PngUnfilterPairRoutine pair;
 };
 
 // PngUnfilterRows over the routines of `path`. PngUnfilterRows takes the
@@ -114,9 +117,10 @@ const uint8_t* PngUnfilterRowReference(uint8_t type, const uint8_t* raw, const u
                                        uint8_t* out, uint32_t n, uint32_t d);
 const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_t* prev,
                                   uint8_t* out, uint32_t n, uint32_t d);
-// The fast path's PngUnfilterPaethPairRoutine.
-void PngUnfilterPaethPairFast(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                              uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d);
+// The fast path's PngUnfilterPairRoutine.
+void PngUnfilterRowPairFast(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
+                            const uint8_t* prev, uint8_t* out0, uint8_t* out1, uint32_t n,
+                            uint32_t d);
 // The Paeth predictor without branches: equal to the rule (left when pa <=
 // pb and pa <= pc, else up when pb <= pc, else upleft) for all 2^24 inputs.
 uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft);

@@ -116,9 +116,10 @@ struct RowBuffers {
 };
 
 // Unfilters `height` rows of `length` bytes from `in` onwards, a filter byte
-// in front of each, and hands row r to place(row, r) in order. Two Paeth
-// rows in a row under a row above go to the path's pair routine where it
-// has one. Moves `in` past the rows; 0 for a filter type above 4.
+// in front of each, and hands row r to place(row, r) in order. Two Average
+// or two Paeth rows in a row under a row above go to the path's pair
+// routine where it has one: their chains from pixel to pixel are the long
+// ones. Moves `in` past the rows; 0 for a filter type above 4.
 template <typename Place>
 int WalkRows(const PngRowPath* path, const RowBuffers& buffers, const uint8_t** in, uint32_t height,
              uint32_t length, uint32_t distance, Place place) {
@@ -128,10 +129,11 @@ int WalkRows(const PngRowPath* path, const RowBuffers& buffers, const uint8_t** 
   for (uint32_t r = 0; r < height;) {
     uint8_t* next = buffers.Other(prev, nullptr);
     // The second filter byte lies inside rawData: row r + 1 exists.
-    if (path->paethPair && prev && at[0] == FILTER_PAETH && r + 1 < height &&
-        at[step] == FILTER_PAETH) {
+    const uint8_t type = at[0];
+    if (path->pair && prev && (type == FILTER_AVERAGE || type == FILTER_PAETH) && r + 1 < height &&
+        at[step] == type) {
       uint8_t* second = buffers.Other(prev, next);
-      path->paethPair(at + 1, at + step + 1, prev, next, second, length, distance);
+      path->pair(type, at + 1, at + step + 1, prev, next, second, length, distance);
       place(next, r);
       place(second, r + 1);
       at += 2 * step;
@@ -139,7 +141,7 @@ int WalkRows(const PngRowPath* path, const RowBuffers& buffers, const uint8_t** 
       prev = second;
       continue;
     }
-    const uint8_t* cur = path->unfilter(at[0], at + 1, prev, next, length, distance);
+    const uint8_t* cur = path->unfilter(type, at + 1, prev, next, length, distance);
     if (!cur) return 0;
     place(cur, r);
     // After a None row, whose bytes stayed in rawData, every buffer is free.

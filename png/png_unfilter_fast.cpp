@@ -206,6 +206,12 @@ inline __m128i PaethAdd(__m128i x, __m128i a, __m128i b, __m128i c) {
   return _mm_add_epi8(_mm_add_epi8(x, c), choice);
 }
 
+// x plus the Average predictor (a + b) >> 1, the sum in 16 bits so that 255
+// and 255 halve to 255; lanes of bytes in and out.
+inline __m128i AverageAdd(__m128i x, __m128i a, __m128i b) {
+  return _mm_add_epi8(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1));
+}
+
 // Paeth and Average with a row above, pixel by pixel in 16-bit lanes, from
 // the second pixel on (the first has no left neighbour). Pixels whose wide
 // read would pass the row's end are left to the portable loop.
@@ -230,52 +236,74 @@ void PaethRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32
 template <uint32_t D>
 void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
   constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
-  const __m128i mask = _mm_set1_epi16(0xFF);
   uint32_t j = D;
   if (j + WIDE <= n) {
     __m128i a = LoadPixel<D>(out);
     for (; j + WIDE <= n; j += D) {
       const __m128i b = LoadPixel<D>(prev + j);
       const __m128i x = LoadPixel<D>(raw + j);
-      // The sum in 16 bits, so 255 + 255 halves to 255.
-      a = _mm_and_si128(_mm_add_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1)), mask);
+      a = AverageAdd(x, a, b);
       StorePixel<D>(out + j, a);
     }
   }
   AverageRowPortable<D>(raw, prev, out, j, n);
 }
 
-// Two Paeth rows at once, the second a pixel behind the first: pixel k of
-// row 0 and pixel k - 1 of row 1 in one step, since the latter's up and
-// upleft are row 0's pixels k - 1 and k - 2, both made already. The two
-// rows' dependency chains then run side by side. Pixels 0 of both rows
-// and pixel 1 of row 0 come first (no left neighbour, or row 1 not yet
-// started); the pixels whose wide reads would pass the row's end are left
-// to the portable loop, row 0's first since row 1's need them.
-template <uint32_t D>
-void PaethPairLead(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-                   uint8_t* out1, uint32_t n) {
-  const uint32_t lead = D < n ? D : n;
-  for (uint32_t j = 0; j < lead; ++j) out0[j] = Add(raw0[j], prev[j]);
-  PaethRowPortable<D>(raw0, prev, out0, lead, 2 * D < n ? 2 * D : n);
-  for (uint32_t j = 0; j < lead; ++j) out1[j] = Add(raw1[j], out0[j]);
+// Two Average or two Paeth rows at once, the second a pixel behind the
+// first: pixel k of row 0 and pixel k - 1 of row 1 in one step, since the
+// latter's up and upleft are row 0's pixels k - 1 and k - 2, both made
+// already. The two rows' dependency chains then run side by side. Pixels
+// 0 of both rows and pixel 1 of row 0 come first (no left neighbour, or
+// row 1 not yet started); the pixels whose wide reads would pass the
+// row's end are left to the portable loop, row 0's first since row 1's
+// need them.
+template <uint8_t T>
+inline __m128i PairSum(__m128i x, __m128i a, __m128i b, __m128i c) {
+  if constexpr (T == FILTER_PAETH) return PaethAdd(x, a, b, c);
+  return AverageAdd(x, a, b);
 }
 
-template <uint32_t D>
-void PaethPairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-                   uint8_t* out1, uint32_t n, uint32_t k) {
-  PaethRowPortable<D>(raw0, prev, out0, k * D, n);
-  PaethRowPortable<D>(raw1, out0, out1, (k - 1) * D, n);
+template <uint32_t D, uint8_t T>
+void PairRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
+                     uint32_t n) {
+  if constexpr (T == FILTER_PAETH) {
+    PaethRowPortable<D>(raw, prev, out, from, n);
+  } else {
+    AverageRowPortable<D>(raw, prev, out, from, n);
+  }
+}
+
+// Bytes without a left neighbour: Paeth chooses up, Average halves it.
+template <uint8_t T>
+void PairLeadBytes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t lead) {
+  for (uint32_t j = 0; j < lead; ++j) {
+    out[j] = Add(raw[j], T == FILTER_PAETH ? prev[j] : prev[j] >> 1);
+  }
+}
+
+template <uint32_t D, uint8_t T>
+void PairLead(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+              uint8_t* out1, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  PairLeadBytes<T>(raw0, prev, out0, lead);
+  PairRowPortable<D, T>(raw0, prev, out0, lead, 2 * D < n ? 2 * D : n);
+  PairLeadBytes<T>(raw1, out0, out1, lead);
+}
+
+template <uint32_t D, uint8_t T>
+void PairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+              uint8_t* out1, uint32_t n, uint32_t k) {
+  PairRowPortable<D, T>(raw0, prev, out0, k * D, n);
+  PairRowPortable<D, T>(raw1, out0, out1, (k - 1) * D, n);
 }
 
 // Pixels of 3 or 4 bytes: both rows' pixels in one register, row 0 in the
 // low four lanes and row 1 in the high four, so one predictor serves both.
 // Row 1's up is the row 0 pixel just made, moved up from the low half.
-// Lanes hold bytes, so the sum of raw byte and predictor is a byte add.
-template <uint32_t D>
-void PaethPairHalves(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-                     uint8_t* out1, uint32_t n) {
-  PaethPairLead<D>(raw0, raw1, prev, out0, out1, n);
+template <uint32_t D, uint8_t T>
+void PairHalves(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+                uint8_t* out1, uint32_t n) {
+  PairLead<D, T>(raw0, raw1, prev, out0, out1, n);
   uint32_t k = 2;
   if (k * D + 4 <= n) {
     const __m128i zero = _mm_setzero_si128();
@@ -292,7 +320,7 @@ void PaethPairHalves(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* pr
     for (; k * D + 4 <= n; ++k) {
       const __m128i x = halves(raw0 + k * D, raw1 + (k - 1) * D);
       const __m128i b = _mm_unpacklo_epi64(LoadPixel<D>(prev + k * D), a);
-      a = PaethAdd(x, a, b, c);
+      a = PairSum<T>(x, a, b, c);
       const __m128i bytes = _mm_packus_epi16(a, a);
       const uint32_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
       const uint32_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
@@ -301,14 +329,14 @@ void PaethPairHalves(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* pr
       c = b;
     }
   }
-  PaethPairTail<D>(raw0, raw1, prev, out0, out1, n, k);
+  PairTail<D, T>(raw0, raw1, prev, out0, out1, n, k);
 }
 
 // Pixels of 6 or 8 bytes fill a register each: two registers, two chains.
-template <uint32_t D>
-void PaethPairWhole(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-                    uint8_t* out1, uint32_t n) {
-  PaethPairLead<D>(raw0, raw1, prev, out0, out1, n);
+template <uint32_t D, uint8_t T>
+void PairWhole(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+               uint8_t* out1, uint32_t n) {
+  PairLead<D, T>(raw0, raw1, prev, out0, out1, n);
   uint32_t k = 2;
   if (k * D + 8 <= n) {
     __m128i a0 = LoadPixel<D>(out0 + D);
@@ -318,15 +346,15 @@ void PaethPairWhole(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* pre
     for (; k * D + 8 <= n; ++k) {
       const __m128i b0 = LoadPixel<D>(prev + k * D);
       const __m128i b1 = a0;
-      a0 = PaethAdd(LoadPixel<D>(raw0 + k * D), a0, b0, c0);
-      a1 = PaethAdd(LoadPixel<D>(raw1 + (k - 1) * D), a1, b1, c1);
+      a0 = PairSum<T>(LoadPixel<D>(raw0 + k * D), a0, b0, c0);
+      a1 = PairSum<T>(LoadPixel<D>(raw1 + (k - 1) * D), a1, b1, c1);
       StorePixel<D>(out0 + k * D, a0);
       StorePixel<D>(out1 + (k - 1) * D, a1);
       c0 = b0;
       c1 = b1;
     }
   }
-  PaethPairTail<D>(raw0, raw1, prev, out0, out1, n, k);
+  PairTail<D, T>(raw0, raw1, prev, out0, out1, n, k);
 }
 
 #endif  // __SSE2__
@@ -409,21 +437,32 @@ const uint8_t* UnfilterRowFor(uint8_t type, const uint8_t* raw, const uint8_t* p
   }
 }
 
-template <uint32_t D>
-void PaethPair(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-               uint8_t* out1, uint32_t n) {
+// Two rows of type T, Average or Paeth, the second under the first.
+template <uint32_t D, uint8_t T>
+void RowPair(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+             uint8_t* out1, uint32_t n) {
 #if defined(__SSE2__)
   if constexpr (D == 3 || D == 4) {
-    PaethPairHalves<D>(raw0, raw1, prev, out0, out1, n);
+    PairHalves<D, T>(raw0, raw1, prev, out0, out1, n);
     return;
   }
   if constexpr (D == 6 || D == 8) {
-    PaethPairWhole<D>(raw0, raw1, prev, out0, out1, n);
+    PairWhole<D, T>(raw0, raw1, prev, out0, out1, n);
     return;
   }
 #endif
-  UnfilterRowFor<D>(FILTER_PAETH, raw0, prev, out0, n);
-  UnfilterRowFor<D>(FILTER_PAETH, raw1, out0, out1, n);
+  UnfilterRowFor<D>(T, raw0, prev, out0, n);
+  UnfilterRowFor<D>(T, raw1, out0, out1, n);
+}
+
+template <uint32_t D>
+void RowPairFor(uint8_t type, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
+                uint8_t* out0, uint8_t* out1, uint32_t n) {
+  if (type == FILTER_PAETH) {
+    RowPair<D, FILTER_PAETH>(raw0, raw1, prev, out0, out1, n);
+  } else {
+    RowPair<D, FILTER_AVERAGE>(raw0, raw1, prev, out0, out1, n);
+  }
 }
 
 // ---- Converters and the pixel scatter --------------------------------------------
@@ -545,29 +584,36 @@ const uint8_t* UnfilterRowFastImpl(uint8_t type, const uint8_t* raw, const uint8
   }
 }
 
-void PaethPairFastImpl(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-                       uint8_t* out1, uint32_t n, uint32_t d) {
-  switch (d) {
-    case 3:
-      PaethPair<3>(raw0, raw1, prev, out0, out1, n);
-      return;
-    case 4:
-      PaethPair<4>(raw0, raw1, prev, out0, out1, n);
-      return;
-    case 6:
-      PaethPair<6>(raw0, raw1, prev, out0, out1, n);
-      return;
-    case 8:
-      PaethPair<8>(raw0, raw1, prev, out0, out1, n);
-      return;
-    default:
-      UnfilterRowFastImpl(FILTER_PAETH, raw0, prev, out0, n, d);
-      UnfilterRowFastImpl(FILTER_PAETH, raw1, out0, out1, n, d);
+// Rows of other types or distances one after the other; a None row's bytes
+// are copied, since the pair hands back its rows in out0 and out1.
+void UnfilterRowInto(uint8_t type, const uint8_t* raw, const uint8_t* prev, uint8_t* out,
+                     uint32_t n, uint32_t d) {
+  const uint8_t* row = UnfilterRowFastImpl(type, raw, prev, out, n, d);
+  if (row && row != out) memcpy(out, row, n);
+}
+
+void RowPairFastImpl(uint8_t type, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
+                     uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d) {
+  if (type == FILTER_AVERAGE || type == FILTER_PAETH) {
+    switch (d) {
+      case 3:
+        return RowPairFor<3>(type, raw0, raw1, prev, out0, out1, n);
+      case 4:
+        return RowPairFor<4>(type, raw0, raw1, prev, out0, out1, n);
+      case 6:
+        return RowPairFor<6>(type, raw0, raw1, prev, out0, out1, n);
+      case 8:
+        return RowPairFor<8>(type, raw0, raw1, prev, out0, out1, n);
+      default:
+        break;
+    }
   }
+  UnfilterRowInto(type, raw0, prev, out0, n, d);
+  UnfilterRowInto(type, raw1, out0, out1, n, d);
 }
 
 constexpr PngRowPath FAST_ROW_PATH = {UnfilterRowFastImpl, FastConverter, ScatterBytesFast,
-                                      PaethPairFastImpl};
+                                      RowPairFastImpl};
 
 }  // namespace
 
@@ -611,9 +657,10 @@ const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_
   return UnfilterRowFastImpl(type, raw, prev, out, n, d);
 }
 
-void PngUnfilterPaethPairFast(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                              uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d) {
-  PaethPairFastImpl(raw0, raw1, prev, out0, out1, n, d);
+void PngUnfilterRowPairFast(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
+                            const uint8_t* prev, uint8_t* out0, uint8_t* out1, uint32_t n,
+                            uint32_t d) {
+  RowPairFastImpl(type, raw0, raw1, prev, out0, out1, n, d);
 }
 
 PngRowConverter PngFastRowConverter(PngPixelFormat format) {

@@ -324,39 +324,44 @@ TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
   }
 }
 
-// Two Paeth rows at once against two reference rows, at every distance and
-// at lengths around the step where the wide reads stop; contents random or
-// from {0, 1, 255}, where the predictor's ties are common.
-TEST(PngFastRows, PaethPairGivesTwoReferenceRows) {
+// Two rows at once against two reference rows, for every filter type (the
+// walk pairs Average and Paeth rows; the others go one after the other) at
+// every distance and at lengths around the step where the wide reads stop;
+// contents random or from {0, 1, 255}, where the predictor's ties are
+// common.
+TEST(PngFastRows, RowPairGivesTwoReferenceRows) {
   std::minstd_rand rng(13);
   std::vector<uint32_t> lengths;
   for (uint32_t n = 1; n <= 48; ++n) lengths.push_back(n);
   for (uint32_t n : {63u, 64u, 65u, 255u, 1000u, 1002u, 4099u}) lengths.push_back(n);
-  for (uint32_t d = 1; d <= 8; ++d) {
-    for (uint32_t n : lengths) {
-      for (bool ties : {false, true}) {
-        auto fill = [&](Bytes& row) {
-          for (uint8_t& b : row) {
-            const uint8_t few[] = {0, 1, 255};
-            b = ties ? few[rng() % 3] : static_cast<uint8_t>(rng());
+  for (uint8_t type = 0; type <= 4; ++type) {
+    for (uint32_t d = 1; d <= 8; ++d) {
+      for (uint32_t n : lengths) {
+        for (bool ties : {false, true}) {
+          auto fill = [&](Bytes& row) {
+            for (uint8_t& b : row) {
+              const uint8_t few[] = {0, 1, 255};
+              b = ties ? few[rng() % 3] : static_cast<uint8_t>(rng());
+            }
+          };
+          // Exact sizes: a read past a row is a heap overflow under ASan.
+          Bytes raw0(n), raw1(n), prev(n);
+          fill(raw0), fill(raw1), fill(prev);
+          Bytes ref0(n + ROW_SPARE), ref1(n + ROW_SPARE);
+          Bytes fast0(n + ROW_SPARE + 16, CANARY), fast1(n + ROW_SPARE + 16, CANARY);
+          const uint8_t* row0 =
+              PngUnfilterRowReference(type, raw0.data(), prev.data(), ref0.data(), n, d);
+          const uint8_t* row1 = PngUnfilterRowReference(type, raw1.data(), row0, ref1.data(), n, d);
+          PngUnfilterRowPairFast(type, raw0.data(), raw1.data(), prev.data(), fast0.data(),
+                                 fast1.data(), n, d);
+          SCOPED_TRACE("type " + std::to_string(type) + ", distance " + std::to_string(d) + ", n " +
+                       std::to_string(n) + (ties ? ", ties" : ""));
+          ASSERT_TRUE(std::equal(row0, row0 + n, fast0.begin()));
+          ASSERT_TRUE(std::equal(row1, row1 + n, fast1.begin()));
+          for (size_t i = n + ROW_SPARE; i < fast0.size(); ++i) {
+            ASSERT_EQ(fast0[i], CANARY) << "row 0 written past its spare bytes";
+            ASSERT_EQ(fast1[i], CANARY) << "row 1 written past its spare bytes";
           }
-        };
-        // Exact sizes: a read past a row is a heap overflow under ASan.
-        Bytes raw0(n), raw1(n), prev(n);
-        fill(raw0), fill(raw1), fill(prev);
-        Bytes ref0(n + ROW_SPARE), ref1(n + ROW_SPARE);
-        Bytes fast0(n + ROW_SPARE + 16, CANARY), fast1(n + ROW_SPARE + 16, CANARY);
-        PngUnfilterRowReference(4, raw0.data(), prev.data(), ref0.data(), n, d);
-        PngUnfilterRowReference(4, raw1.data(), ref0.data(), ref1.data(), n, d);
-        PngUnfilterPaethPairFast(raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(),
-                                 n, d);
-        SCOPED_TRACE("distance " + std::to_string(d) + ", n " + std::to_string(n) +
-                     (ties ? ", ties" : ""));
-        ASSERT_TRUE(std::equal(ref0.begin(), ref0.begin() + n, fast0.begin()));
-        ASSERT_TRUE(std::equal(ref1.begin(), ref1.begin() + n, fast1.begin()));
-        for (size_t i = n + ROW_SPARE; i < fast0.size(); ++i) {
-          ASSERT_EQ(fast0[i], CANARY) << "row 0 written past its spare bytes";
-          ASSERT_EQ(fast1[i], CANARY) << "row 1 written past its spare bytes";
         }
       }
     }
@@ -426,7 +431,8 @@ std::vector<uint32_t> RowStarts(const PngHeaderFields& f) {
   return starts;
 }
 
-// ---- Runs of Paeth rows -----------------------------------------------------------------
+// ---- Runs of Average and Paeth rows
+// -----------------------------------------------------------------
 
 // rawData laid by hand, the filter bytes cycling through `types` (each pass
 // from the start again), the row bytes random; unfiltered by the fast and
@@ -439,6 +445,7 @@ struct FilterRun {
 const FilterRun FILTER_RUNS[] = {
     {"4,4", {4, 4}},      {"4,4,4", {4, 4, 4}},           {"0,4,4", {0, 4, 4}},
     {"4,1,4", {4, 1, 4}}, {"2,4,4,4,4", {2, 4, 4, 4, 4}}, {"3,4,0,4,4,2", {3, 4, 0, 4, 4, 2}},
+    {"3,3", {3, 3}},      {"0,3,3,3", {0, 3, 3, 3}},      {"3,4,3,3,4,4", {3, 4, 3, 3, 4, 4}},
 };
 
 // Distances 1, 2, 3, 4, 6 and 8: grey, grey-alpha, RGB, RGBA, 16-bit RGB,
@@ -483,7 +490,7 @@ std::string CompareWalks(const PngHeaderFields& f, const std::vector<uint8_t>& t
   return "";
 }
 
-TEST(PngFastPaethPairs, RunsOfPaethRowsGiveTheReferenceBitmap) {
+TEST(PngFastRowPairs, RunsOfPairedRowsGiveTheReferenceBitmap) {
   std::minstd_rand rng(17);
   std::vector<uint32_t> widths;
   for (uint32_t w = 1; w <= 40; ++w) widths.push_back(w);
@@ -511,7 +518,7 @@ TEST(PngFastPaethPairs, RunsOfPaethRowsGiveTheReferenceBitmap) {
 
 // Adam7: every pass starts without a row above and may have one row or
 // one column; pass heights of 1 to 5 rows meet the cycles at every phase.
-TEST(PngFastPaethPairs, InterlacedRunsGiveTheReferenceBitmap) {
+TEST(PngFastRowPairs, InterlacedRunsGiveTheReferenceBitmap) {
   std::minstd_rand rng(19);
   for (const FilterRun& run : FILTER_RUNS) {
     for (const Pair& pair : RUN_PAIRS) {
