@@ -47,8 +47,11 @@ constexpr uint32_t REFILLED_BITS = 56;
 
 // A match is copied in blocks only when this much room is left behind it:
 // the blocks overshoot the match by less than 16 bytes, into bytes of
-// rawData that later output or the final zero fill overwrites.
+// rawData that later output or the final zero fill overwrites. Far from the
+// end a match's first 32 bytes are written whole, overshooting by less than
+// 32.
 constexpr size_t COPY_SLACK = 16;
+constexpr size_t WIDE_COPY_SLACK = 32;
 
 struct FastBits {
   PngIdatStream stream;
@@ -280,20 +283,39 @@ bool CopyStored(FastBits* b, Output* out) {
 }
 
 // Copies a match of `length` bytes from `distance` back, with at least
-// COPY_SLACK bytes of rawData behind it. Every block reads only bytes
-// written before it: with a distance of 16 or more a 16-byte block ends at
-// most where the block being written starts; shorter distances repeat an
-// 8-byte pattern whose period divides the step.
+// COPY_SLACK bytes of rawData behind it, or WIDE_COPY_SLACK when WIDE. Every
+// block reads only bytes written before it: with a distance of at least the
+// block's size a block ends at most where the block being written starts;
+// distances below 8 repeat an 8-byte pattern whose period divides the step.
+template <bool WIDE>
 inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
   const uint8_t* from = to - distance;
   uint8_t* const stop = to + length;
+  // Far from the end most matches are short: their first 32 bytes or so go
+  // without a loop, so that only the longer ones take the branch into it.
   if (distance >= 16) {
+    if (WIDE) {
+      memcpy(to, from, 16);
+      memcpy(to + 16, from + 16, 16);
+      if (length <= 32) return;
+      to += 32;
+      from += 32;
+    }
     do {
       memcpy(to, from, 16);
       to += 16;
       from += 16;
     } while (to < stop);
   } else if (distance >= 8) {
+    if (WIDE) {
+      memcpy(to, from, 8);
+      memcpy(to + 8, from + 8, 8);
+      memcpy(to + 16, from + 16, 8);
+      memcpy(to + 24, from + 24, 8);
+      if (length <= 32) return;
+      to += 32;
+      from += 32;
+    }
     do {
       memcpy(to, from, 8);
       to += 8;
@@ -309,6 +331,15 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
     // Each block ends on whole periods, so the next one starts in phase:
     // the largest multiple of the distance that is at most 8.
     const uint32_t step = WHOLE_PERIODS_IN_8[distance];
+    if (WIDE) {
+      // Four blocks end at most 3 * 8 + 8 bytes in.
+      Store64(to, pattern);
+      Store64(to + step, pattern);
+      Store64(to + 2 * step, pattern);
+      Store64(to + 3 * step, pattern);
+      if (length <= 4 * step) return;
+      to += 4 * step;
+    }
     do {
       Store64(to, pattern);
       to += step;
@@ -350,7 +381,7 @@ inline uint32_t TakeMatchNumber(FastBits* b, uint32_t e) {
 // One step writes at most two literal entries of two bytes and a match of
 // 258 with its copy's overshoot behind it, or three literal entries. While
 // this much room is left, a step needs no room check.
-constexpr size_t ROOM_FOR_A_STEP = 2 * 2 + 258 + COPY_SLACK;
+constexpr size_t ROOM_FOR_A_STEP = 2 * 2 + 258 + WIDE_COPY_SLACK;
 
 enum class Stop {
   NearEnd,  // less than ROOM_FOR_A_STEP left: the careful steps go on
@@ -440,13 +471,13 @@ template <bool NEAR_END>
       const size_t room = static_cast<size_t>(end - to);
       if (length > room) break;
       if (room - length >= COPY_SLACK) {
-        CopyMatchFast(to, distance, length);
+        CopyMatchFast<false>(to, distance, length);
       } else {
         const uint8_t* from = to - distance;
         for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
       }
     } else {
-      CopyMatchFast(to, distance, length);
+      CopyMatchFast<true>(to, distance, length);
     }
     to += length;
   }
