@@ -44,12 +44,6 @@ constexpr uint8_t TGA_RUN_BIT = 0x80;
 constexpr int32_t TGA_MASK_BITS = 4096;
 constexpr int32_t TGA_MASK_WORDS = TGA_MASK_BITS / 64;
 
-struct TgaPacketOut {
-  uint8_t* at;
-  uint8_t* end;
-  bool overflow;
-};
-
 // The mask bits of positions q .. last - 1 (fewer than 64), in one word.
 inline uint64_t MaskTail(const uint32_t* p, int32_t q, int32_t last) {
   uint64_t word = 0;
@@ -136,45 +130,31 @@ void FillMaskSse2(uint64_t* words, const uint32_t* p, int32_t base, int32_t widt
 // transitions is set when bit i of the mask differs from bit i - 1 (clear
 // before the row). They alternate: a run's first pixel, then its last one
 // (the first clear bit after it). Taking them one by one costs a tzcnt and
-// a clear-lowest-bit, and the next one does not wait for the packets.
+// a clear-lowest-bit, and the next one does not wait for the packets. The
+// cursor stays apart from the window, whose address the fill takes, so that
+// it can live in registers across the byte stores of the packets.
 struct TgaTransitions {
-  uint64_t words[TGA_MASK_WORDS];  // the mask window
-  const uint32_t* p;
-  int32_t width;
-  int32_t base;    // position of bit 0 of words[0], a multiple of the window
+  int32_t base;    // position of bit 0 of the window, a multiple of its size
   int32_t wordAt;  // position of bit 0 of the current word
   uint64_t left;   // transitions of the current word not yet taken
   uint64_t carry;  // the mask bit just below the current word
-  TgaMaskFillFn fill;
 };
-
-inline void TransitionsStart(TgaTransitions& t, const uint32_t* p, int32_t width,
-                             TgaMaskFillFn fill) {
-  t.p = p;
-  t.width = width;
-  t.base = 0;
-  t.wordAt = 0;
-  t.fill = fill;
-  fill(t.words, p, 0, width);
-  const uint64_t mask = t.words[0];
-  t.left = mask ^ (mask << 1);
-  t.carry = mask >> 63;
-}
 
 // The next transition, or width - 1 when none is left. Since the last
 // position's bit is clear, a run always has its last pixel at or before
 // width - 1, and width - 1 is never a run's first pixel; so a word that
 // starts at width - 1 need not be read, its only transition being that one.
-inline int32_t TransitionsNext(TgaTransitions& t) {
-  const int32_t last = t.width - 1;
+inline int32_t TransitionsNext(TgaTransitions& t, uint64_t* window, const uint32_t* p,
+                               int32_t width, TgaMaskFillFn fill) {
+  const int32_t last = width - 1;
   while (t.left == 0) {
     t.wordAt += 64;
     if (t.wordAt >= last) return last;
     if (t.wordAt - t.base == TGA_MASK_BITS) {
       t.base = t.wordAt;
-      t.fill(t.words, t.p, t.base, t.width);
+      fill(window, p, t.base, width);
     }
-    const uint64_t mask = t.words[(t.wordAt - t.base) >> 6];
+    const uint64_t mask = window[(t.wordAt - t.base) >> 6];
     t.left = mask ^ (mask << 1 | t.carry);
     t.carry = mask >> 63;
   }
@@ -183,20 +163,18 @@ inline int32_t TransitionsNext(TgaTransitions& t) {
   return at;
 }
 
+// The packet writers move `at` on and return false, writing nothing, when
+// the packet does not fit before `end`.
+
 // One raw packet. The pixels go in 16-byte pieces with the last piece ending
 // exactly at the packet's end (overlapping the one before), so the copy
 // reads no pixel past the stretch and writes no byte past the packet.
-inline void EmitRaw(TgaPacketOut& out, const uint32_t* first, int32_t count) {
+inline bool EmitRaw(uint8_t*& at, const uint8_t* end, const uint32_t* first, int32_t count) {
   const size_t bytes = static_cast<size_t>(count) * 4u;
-  if (out.overflow || static_cast<size_t>(out.end - out.at) < bytes + 1) {
-    out.overflow = true;
-    return;
-  }
-  // The cursor in a local: the stores below may alias anything, and the
-  // field would be read back after each one.
-  uint8_t* to = out.at;
-  *to++ = static_cast<uint8_t>(count - 1);
-  out.at = to + bytes;
+  if (static_cast<size_t>(end - at) < bytes + 1) return false;
+  uint8_t* to = at + 1;
+  at[0] = static_cast<uint8_t>(count - 1);
+  at = to + bytes;
   const auto* from = reinterpret_cast<const uint8_t*>(first);
 #if defined(__SSE2__)
   if (bytes >= 16) {
@@ -206,63 +184,63 @@ inline void EmitRaw(TgaPacketOut& out, const uint32_t* first, int32_t count) {
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + bytes - 16),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16)));
-    return;
+    return true;
   }
   for (size_t i = 0; i < bytes; i += 4) memcpy(to + i, from + i, 4);
 #else
   memcpy(to, from, bytes);
 #endif
+  return true;
 }
 
 // `count` pixels as raw packets of 128 and a shorter last one.
-inline void EmitRawStretch(TgaPacketOut& out, const uint32_t* first, int32_t count) {
-  while (count > TGA_PACKET_MAX) {
-    EmitRaw(out, first, TGA_PACKET_MAX);
-    first += TGA_PACKET_MAX;
-    count -= TGA_PACKET_MAX;
-  }
-  if (count > 0) EmitRaw(out, first, count);
+inline bool EmitRawStretch(uint8_t*& at, const uint8_t* end, const uint32_t* first, int32_t count) {
+  for (; count > TGA_PACKET_MAX; first += TGA_PACKET_MAX, count -= TGA_PACKET_MAX)
+    if (!EmitRaw(at, end, first, TGA_PACKET_MAX)) return false;
+  return count == 0 || EmitRaw(at, end, first, count);
 }
 
-inline void EmitRun(TgaPacketOut& out, uint32_t pixel, int32_t count) {
-  if (out.overflow || out.end - out.at < 5) {
-    out.overflow = true;
-    return;
-  }
-  *out.at = static_cast<uint8_t>(TGA_RUN_BIT | (count - 1));
-  memcpy(out.at + 1, &pixel, 4);
-  out.at += 5;
+inline bool EmitRun(uint8_t*& at, const uint8_t* end, uint32_t pixel, int32_t count) {
+  if (end - at < 5) return false;
+  at[0] = static_cast<uint8_t>(TGA_RUN_BIT | (count - 1));
+  memcpy(at + 1, &pixel, 4);
+  at += 5;
+  return true;
 }
 
-void PacketizeRow(TgaPacketOut& out, const uint32_t* p, int32_t width, TgaMaskFillFn fill) {
+// The row's packets from `at`; the end of them, or null when they do not
+// fit before `end`. While the row is walked, a cache line of the next one,
+// ahead .. aheadEnd, is fetched each packet: the walk of a row of short runs
+// takes longer than reading its pixels, so the next fill finds them in the
+// cache instead of waiting for memory.
+uint8_t* PacketizeRow(uint8_t* at, const uint8_t* end, const uint32_t* p, int32_t width,
+                      TgaMaskFillFn fill, const uint32_t* ahead, const uint32_t* aheadEnd) {
   const int32_t last = width - 1;
-  TgaTransitions t;
-  TransitionsStart(t, p, width, fill);
+  uint64_t window[TGA_MASK_WORDS];
+  fill(window, p, 0, width);
+  TgaTransitions t{0, 0, window[0] ^ (window[0] << 1), window[0] >> 63};
   int32_t s = 0;  // the pending stretch starts here, in RAW mode
-  while (!out.overflow) {
-    const int32_t first = TransitionsNext(t);
+  for (;;) {
+    if (ahead < aheadEnd) {
+      __builtin_prefetch(ahead);
+      ahead += 16;
+    }
+    const int32_t first = TransitionsNext(t, window, p, width, fill);
     if (first >= last) {
       // No run to come: the last packet holds 1 to 128 pixels.
-      EmitRawStretch(out, p + s, width - s);
-      return;
+      return EmitRawStretch(at, end, p + s, width - s) ? at : nullptr;
     }
-    const int32_t end = TransitionsNext(t);
-    EmitRawStretch(out, p + s, first - s);
+    const int32_t runEnd = TransitionsNext(t, window, p, width, fill);
+    if (!EmitRawStretch(at, end, p + s, first - s)) return nullptr;
     const uint32_t value = p[first];
-    int32_t run = end - first + 1;
+    int32_t run = runEnd - first + 1;
     s = first;
-    while (run > TGA_PACKET_MAX) {
-      EmitRun(out, value, TGA_PACKET_MAX);
-      s += TGA_PACKET_MAX;
-      run -= TGA_PACKET_MAX;
-    }
+    for (; run > TGA_PACKET_MAX; s += TGA_PACKET_MAX, run -= TGA_PACKET_MAX)
+      if (!EmitRun(at, end, value, TGA_PACKET_MAX)) return nullptr;
     if (run == 1) continue;  // the leftover pixel begins a pending stretch
-    if (end == last) {
-      EmitRaw(out, p + s, run);
-      return;
-    }
-    EmitRun(out, value, run);
-    s = end + 1;
+    if (runEnd == last) return EmitRaw(at, end, p + s, run) ? at : nullptr;
+    if (!EmitRun(at, end, value, run)) return nullptr;
+    s = runEnd + 1;
   }
 }
 
@@ -290,11 +268,16 @@ TgaMaskFillFn PathFill(TgaRlePath path) {
 size_t PacketizeWith(TgaMaskFillFn fill, const uint32_t* pixels, int32_t width, int32_t height,
                      uint8_t* out, size_t capacity) {
   if (!fill || width < 1 || height < 1) return 0;
-  TgaPacketOut cursor{out, out + capacity, false};
+  uint8_t* at = out;
+  const uint8_t* end = out + capacity;
   const uint32_t* row = pixels;
-  for (int32_t r = 0; r < height && !cursor.overflow; ++r, row += width)
-    PacketizeRow(cursor, row, width, fill);
-  return cursor.overflow ? 0 : static_cast<size_t>(cursor.at - out);
+  for (int32_t r = 0; r < height; ++r, row += width) {
+    const bool more = r + 1 < height;
+    at = PacketizeRow(at, end, row, width, fill, more ? row + width : row,
+                      more ? row + 2 * static_cast<size_t>(width) : row);
+    if (!at) return 0;
+  }
+  return static_cast<size_t>(at - out);
 }
 
 }  // namespace
