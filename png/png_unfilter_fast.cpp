@@ -514,11 +514,33 @@ uint32_t RowRgbaToBgraFast(const uint8_t* source, uint32_t count, uint8_t* desti
   }
   return n;
 }
+
+// Red and blue change places in every 4-byte pixel, four pixels a shuffle.
+[[gnu::target("ssse3")]] uint32_t RowRgbaToBgraSsse3(const uint8_t* source, uint32_t count,
+                                                     uint8_t* destination) {
+  const uint32_t n = count / 4 * 4;
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_shuffle_epi8(x, order));
+  }
+  for (; i < n; i += 4) {
+    destination[i] = source[i + 2];
+    destination[i + 1] = source[i + 1];
+    destination[i + 2] = source[i];
+    destination[i + 3] = source[i + 3];
+  }
+  return n;
+}
 #endif
 
 // The one place where the fast path picks its converters.
 PngRowConverter FastConverter(PngPixelFormat format) {
   PngRowConverter reference = PngConverterTable[format & 0xFF];
+#if defined(QUORVEL_HAVE_SSSE3_ROWS)
+  if (reference == RowRgbaToBgra && __builtin_cpu_supports("ssse3")) return RowRgbaToBgraSsse3;
+#endif
   if (reference == RowRgbaToBgra) return RowRgbaToBgraFast;
 #if defined(QUORVEL_HAVE_SSSE3_ROWS)
   if (reference == RowRgbToBgr && __builtin_cpu_supports("ssse3")) return RowRgbToBgrSsse3;
