@@ -97,19 +97,19 @@ constexpr uint8_t WHOLE_PERIODS_IN_8[8] = {0, 8, 8, 6, 8, 5, 6, 7};
 // the compiler may hold it in registers, however the output is written);
 // `home` is where the state lives for the slow step.
 inline void Refill(FastBits* b, FastBits* home) {
-  if (b->count >= REFILLED_BITS) return;
   PngIdatStream* s = &b->stream;
   if (s->remaining >= 8) {
-    // 1..7 whole bytes fit; the bits of the next byte that also land in the
-    // buffer, above `count`, are that byte's own, so taking it later ORs in
-    // the same bits again.
+    // 0..7 whole bytes fit, without a branch on how many; the bits of the
+    // next byte that also land in the buffer, above `count`, are that byte's
+    // own, so taking it later ORs in the same bits again.
     const uint32_t take = (63 - b->count) >> 3;
     b->buffer |= Load64(s->position) << b->count;
-    b->count |= REFILLED_BITS;  // count + 8 * take, for a count below 56
+    b->count |= REFILLED_BITS;  // count + 8 * take: 56..63 stay, below 56 go up by whole bytes
     s->position += take;
     s->remaining -= take;
     return;
   }
+  if (b->count >= REFILLED_BITS) return;
   if (b != home) *home = *b;
   RefillSlow(home);
   if (b != home) *b = *home;
