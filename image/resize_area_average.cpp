@@ -23,9 +23,14 @@
 
 namespace {
 
-// Target columns summed side by side: their sums stay in the first-level
-// cache (32 bytes a column) while the source rows stream past.
-constexpr int32_t AREA_COLUMN_CHUNK = 256;
+// Target columns summed side by side: a whole batch, so that each source row
+// under a target row is read front to back in one run. Cut into pieces as
+// wide as 256 target columns' footprint (the sums then fit the first-level
+// cache), a large shrink reads every source row in short runs that jump from
+// row to row, and the hardware prefetcher falls behind: 4096 -> 512 ran 17 %
+// slower that way. The sums (32 bytes a column) stay in the second-level
+// cache.
+constexpr int32_t AREA_COLUMN_CHUNK = AREA_SPAN_BATCH;
 
 // The factor of source row i in a target row's span: the first row's (the
 // footprint when the span is one row), the last row's, or 1 between them.
