@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -638,6 +639,98 @@ TEST(PngFastIdentity, MatchesOfEveryShortDistanceAndLength) {
       b.Ihdr(fields).Idat(stream).Iend();
       const Bytes file = b.Build();
       EXPECT_EQ(ComparePngPaths(file.data(), file.size()), "") << "level " << level;
+    }
+  }
+}
+
+// Both inflates on one loaded file, each into a block of exactly rawSize
+// bytes on the heap, so that a write or read one byte past it is an error
+// under the sanitizers.
+struct ExactInflate {
+  int ok = 0;
+  uint32_t error = 0;
+  Bytes raw;
+};
+
+ExactInflate InflateIntoExactBlock(const Bytes& file, uint32_t rawSize,
+                                   int (*inflate)(PngDecoder*)) {
+  ExactInflate result;
+  PngDecoder d;
+  PngInit(&d);
+  if (!PngLoadMemory(&d, file.data(), static_cast<uint32_t>(file.size()))) {
+    ADD_FAILURE() << "the fixture does not load";
+    return result;
+  }
+  auto block = std::make_unique<uint8_t[]>(rawSize == 0 ? 1 : rawSize);
+  d.rawData = block.get();
+  d.rawSize = rawSize;
+  result.ok = inflate(&d);
+  result.error = d.error;
+  if (result.ok) result.raw.assign(block.get(), block.get() + rawSize);
+  d.rawData = nullptr;  // the block is ours, not the record's
+  d.rawSize = 0;
+  PngRelease(&d);
+  return result;
+}
+
+// The fast inflate runs its steps unchecked while a whole step fits (two
+// literal pairs and a 258-byte match with 32 bytes of overshoot) and
+// carefully after that. Data of sizes around that room, ending in literals,
+// in long codes or in matches of each copy class (pattern, 8-byte, 16-byte
+// blocks, short and long), inflated into rawData exactly as large, one byte
+// short, one byte over and well over.
+TEST(PngFastIdentity, EndsOfRawDataAroundTheUncheckedSteps) {
+  struct Ending {
+    const char* name;
+    uint32_t period;  // 0: no repeats
+    bool skewed;      // mostly zeros, so that the other bytes get long codes
+    ZlibStrategy strategy;
+  };
+  constexpr Ending ENDINGS[] = {
+      {"literals", 0, false, ZlibStrategy::HuffmanOnly},
+      {"long literal codes", 0, true, ZlibStrategy::HuffmanOnly},
+      {"fixed literals", 0, false, ZlibStrategy::Fixed},
+      {"period 1", 1, false, ZlibStrategy::Default},
+      {"period 3", 3, false, ZlibStrategy::Default},
+      {"period 7", 7, false, ZlibStrategy::Fixed},
+      {"period 8", 8, false, ZlibStrategy::Default},
+      {"period 13", 13, false, ZlibStrategy::Default},
+      {"period 16", 16, false, ZlibStrategy::Default},
+      {"period 41", 41, false, ZlibStrategy::Fixed},
+      {"period 300", 300, true, ZlibStrategy::Default},
+  };
+  std::vector<uint32_t> sizes = {1, 2, 3, 4, 5, 6, 7, 31, 32, 33, 34, 35, 36, 64, 258, 261, 262};
+  for (uint32_t n = 286; n <= 302; ++n) sizes.push_back(n);
+  for (uint32_t n : {550u, 551u, 552u, 553u, 556u, 557u, 1000u, 4095u, 4096u}) sizes.push_back(n);
+  std::minstd_rand rng(21);
+  for (const Ending& ending : ENDINGS) {
+    for (uint32_t n : sizes) {
+      Bytes raw(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (ending.period != 0 && i >= ending.period) {
+          raw[i] = raw[i - ending.period];
+        } else if (ending.skewed) {
+          raw[i] = static_cast<uint8_t>(rng() % 16 == 0 ? rng() : 0);
+        } else {
+          raw[i] = static_cast<uint8_t>(rng());
+        }
+      }
+      const Bytes stream = ZlibCompressWith(raw, 9, ending.strategy);
+      // Any header loads; the inflate sees only the rawSize given it.
+      const Bytes file = PngBuilder().Ihdr(PngHeaderForRawSize(n + 1)).Idat(stream).Iend().Build();
+      for (uint32_t rawSize : {n - 1, n, n + 1, n + 300}) {
+        SCOPED_TRACE(std::string(ending.name) + ", " + std::to_string(n) + " bytes into " +
+                     std::to_string(rawSize));
+        const ExactInflate reference = InflateIntoExactBlock(file, rawSize, PngInflate);
+        const ExactInflate fast = InflateIntoExactBlock(file, rawSize, PngInflateFast);
+        ASSERT_EQ(reference.ok, rawSize >= n);
+        ASSERT_EQ(fast.ok, reference.ok);
+        ASSERT_EQ(fast.error, reference.error);
+        ASSERT_EQ(fast.raw, reference.raw);
+        if (reference.ok) {
+          ASSERT_TRUE(std::equal(raw.begin(), raw.end(), fast.raw.begin()));
+        }
+      }
     }
   }
 }
