@@ -58,13 +58,26 @@ inline uint64_t MaskTail(const uint32_t* p, int32_t q, int32_t last) {
 // to p[width - 1] at most.
 using TgaMaskFillFn = void (*)(uint64_t* words, const uint32_t* p, int32_t base, int32_t width);
 
+// The compares go to one byte each, a loop compilers turn into vector code
+// of any instruction set; eight 0-or-1 bytes then gather into eight bits by
+// one multiply, whose partial products put byte j's bit at bit 56 + j with
+// no two of them landing on the same bit.
 void FillMaskPortable(uint64_t* words, const uint32_t* p, int32_t base, int32_t width) {
   const int32_t last = width - 1;
   int32_t q = base;
-  for (int32_t k = 0; k < TGA_MASK_WORDS && q <= last; ++k, q += 64) {
-    const int32_t end = last - q >= 64 ? q + 64 : last;
-    words[k] = MaskTail(p, q, end);
+  int32_t k = 0;
+  for (; k < TGA_MASK_WORDS && last - q >= 64; ++k, q += 64) {
+    uint8_t equal[64];
+    for (int32_t i = 0; i < 64; ++i) equal[i] = p[q + i] == p[q + i + 1];
+    uint64_t word = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+      uint64_t bytes;
+      memcpy(&bytes, equal + 8 * j, 8);
+      word |= (bytes * 0x0102040810204080u) >> 56 << (8 * j);
+    }
+    words[k] = word;
   }
+  if (k < TGA_MASK_WORDS) words[k] = MaskTail(p, q, last);
 }
 
 #if defined(__SSE2__)
