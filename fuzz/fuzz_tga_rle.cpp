@@ -113,12 +113,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (decoded != pixels) Fault("pixels differ");
   CheckPacketRules(packets, packetBytes, width);
 
-  // The fast packetizer (run scans) against the pixel-by-pixel reference.
+  // The fast packetizer (mask walk) against the pixel-by-pixel reference.
   std::vector<uint8_t> reference(packetBytes);
   if (TgaRlePacketizerReference(pixels.data(), width, height, reference.data(), packetBytes) !=
           packetBytes ||
       std::memcmp(reference.data(), packets, packetBytes) != 0) {
     Fault("the reference packetizer gives other packets");
+  }
+
+  // Every path this processor runs, into a block of exactly the size needed.
+  for (TgaRlePath path : {TgaRlePath::Portable, TgaRlePath::Sse2, TgaRlePath::Avx2}) {
+    if (!TgaRlePathAvailable(path)) continue;
+    auto* exact = static_cast<uint8_t*>(malloc(packetBytes));
+    if (TgaRlePacketizerOnPath(path, pixels.data(), width, height, exact, packetBytes) !=
+            packetBytes ||
+        std::memcmp(exact, packets, packetBytes) != 0) {
+      Fault("a packetizer path gives other packets");
+    }
+    free(exact);
   }
 
   // One byte short of what it needs, the packetizer writes nothing past its
