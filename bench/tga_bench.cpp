@@ -1,6 +1,7 @@
 // TGA writing throughput at 2048 x 2048, in megapixels per second: the type
-// 10 packets in memory, and both types through SaveTga to a file (wall-clock
-// time, the file system included).
+// 10 packets in memory, the packetizer alone on each of its paths and in its
+// reference form (into one buffer allocated once), and both types through
+// SaveTga to a file (wall-clock time, the file system included).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tga/tga_encode.h"
+#include "tga/tga_rle_packetizer.h"
 #include "tga/tga_writer.h"
 
 namespace {
@@ -61,6 +63,34 @@ void BM_TgaEncodeRle(benchmark::State& state) {
   SetRate(state);
 }
 BENCHMARK(BM_TgaEncodeRle)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Paths 0 to 2 are TgaRlePath's Portable, Sse2 and Avx2; 3 is the reference.
+void BM_TgaRlePacketizer(benchmark::State& state) {
+  const int path = static_cast<int>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  static const char* paths[] = {"portable", "sse2", "avx2", "reference"};
+  if (path < 3 && !TgaRlePathAvailable(static_cast<TgaRlePath>(path))) {
+    state.SkipWithError("path not available");
+    return;
+  }
+  const std::vector<uint32_t> pixels = Picture(kind);
+  std::vector<uint8_t> out(TgaRleWorstCaseBytes(BENCH_SIZE, BENCH_SIZE));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = path == 3 ? TgaRlePacketizerReference(pixels.data(), BENCH_SIZE, BENCH_SIZE, out.data(),
+                                                  out.size())
+                      : TgaRlePacketizerOnPath(static_cast<TgaRlePath>(path), pixels.data(),
+                                               BENCH_SIZE, BENCH_SIZE, out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  if (bytes == 0) state.SkipWithError("packetizer refused the worst-case buffer");
+  state.SetLabel(std::string(paths[path]) + ", " + KindName(kind));
+  SetRate(state);
+}
+BENCHMARK(BM_TgaRlePacketizer)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SaveTga(benchmark::State& state) {
   const int rle = static_cast<int>(state.range(0));
