@@ -79,6 +79,17 @@ inline void Store64(uint8_t* p, uint64_t v) {
 #endif
 }
 
+// Both bytes of a literal entry in one store: the first literal low.
+inline void Store16(uint8_t* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint16_t w = static_cast<uint16_t>(v);
+  memcpy(p, &w, sizeof w);
+#else
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+#endif
+}
+
 // For a distance of 1 to 7: 8 rounded down to a multiple of it.
 constexpr uint8_t WHOLE_PERIODS_IN_8[8] = {0, 8, 8, 6, 8, 5, 6, 7};
 
@@ -332,13 +343,23 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
     // the largest multiple of the distance that is at most 8.
     const uint32_t step = WHOLE_PERIODS_IN_8[distance];
     if (WIDE) {
-      // Four blocks end at most 3 * 8 + 8 bytes in.
-      Store64(to, pattern);
-      Store64(to + step, pattern);
-      Store64(to + 2 * step, pattern);
-      Store64(to + 3 * step, pattern);
-      if (length <= 4 * step) return;
-      to += 4 * step;
+      // Two steps in one 16-byte block: the pattern at 0 and at `step`
+      // leaves 2 * step bytes in phase (and at most 2 behind them that the
+      // next block overwrites). Two blocks end at most 2 * 8 + 16 bytes in.
+      uint8_t twice[16];
+      Store64(twice, pattern);
+      Store64(twice + 8, 0);
+      Store64(twice + step, pattern);
+      const uint32_t advance = 2 * step;
+      memcpy(to, twice, 16);
+      memcpy(to + advance, twice, 16);
+      if (length <= 2 * advance) return;
+      to += 2 * advance;
+      do {
+        memcpy(to, twice, 16);
+        to += advance;
+      } while (to < stop);
+      return;
     }
     do {
       Store64(to, pattern);
@@ -394,9 +415,7 @@ enum class Stop {
 template <bool NEAR_END>
 inline bool PutLiterals(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
   if constexpr (NEAR_END) return PutLiteralsNearEnd(b, e, to, end);
-  const uint32_t value = PngFastEntryValue(e);
-  to[0] = static_cast<uint8_t>(value);
-  to[1] = static_cast<uint8_t>(value >> 8);
+  Store16(to, PngFastEntryValue(e));
   to += 1 + PngFastEntryKind(e);
   Drop(b, PngFastEntryBits(e));
   return true;
