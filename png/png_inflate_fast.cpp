@@ -436,6 +436,11 @@ template <bool NEAR_END>
   const uint32_t* const distEntries = t->distance.entries;
   const uint64_t distMask = (uint64_t{1} << t->distance.tableBits) - 1;
   Stop stop = Stop::Fault;
+  // Each step starts with its first entry looked up, after a refill: the
+  // lookup for the next step is issued before a match is copied, so that
+  // its load does not wait behind the copy.
+  Refill(b, home);
+  uint32_t e = litEntries[b->buffer & litMask];
   for (;;) {
     if constexpr (!NEAR_END) {
       if (static_cast<size_t>(end - to) < ROOM_FOR_A_STEP) {
@@ -443,8 +448,6 @@ template <bool NEAR_END>
         break;
       }
     }
-    Refill(b, home);
-    uint32_t e = litEntries[b->buffer & litMask];
     if (PngFastIsLiteral(e)) {
       // A literal entry takes at most the table's 11 bits: three of them fit
       // in the 56 bits of a refill, each lookup still seeing 11 real bits.
@@ -455,9 +458,13 @@ template <bool NEAR_END>
         e = litEntries[b->buffer & litMask];
         if (PngFastIsLiteral(e)) {
           if (!PutLiterals<NEAR_END>(b, e, to, end)) break;
+          Refill(b, home);
+          e = litEntries[b->buffer & litMask];
           continue;
         }
       }
+      // The entry in hand was looked up with real bits; the refill only
+      // adds above them what the match after it needs.
       Refill(b, home);
     }
     if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) {
@@ -466,6 +473,8 @@ template <bool NEAR_END>
         if (NEAR_END && to == end) break;
         *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
         Drop(b, PngFastEntryBits(e));
+        Refill(b, home);
+        e = litEntries[b->buffer & litMask];
         continue;
       }
     }
@@ -484,8 +493,10 @@ template <bool NEAR_END>
     }
     if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) break;
     const uint32_t distance = TakeMatchNumber(b, d);
-
     if (distance > static_cast<size_t>(to - start)) break;
+
+    Refill(b, home);
+    e = litEntries[b->buffer & litMask];
     if constexpr (NEAR_END) {
       const size_t room = static_cast<size_t>(end - to);
       if (length > room) break;
