@@ -1,16 +1,18 @@
-// The fast row routines against the reference ones on rows the input
-// chooses: one unfiltered row (filter type, distance, with or without a row
-// above), one converted row for every format code, and the TGA packets of
-// the bytes read as pixels. Every buffer the routines read is exactly as
-// long as the row, so a read past it is a heap overflow for the sanitizer;
-// the output buffers carry a guard behind what may be written.
+// The fast row routines, at every level of the instruction set the
+// processor runs, against the reference ones on rows the input chooses: one
+// unfiltered row (filter type, distance, with or without a row above), or
+// two rows at once, one converted row for every format code, and the TGA
+// packets of the bytes read as pixels. Every buffer the routines read is
+// exactly as long as the row, so a read past it is a heap overflow for the
+// sanitizer; the output buffers carry a guard behind what may be written.
 //
 // Input: type (1 byte), distance (1 byte, 1 to 8), flags (1 byte: bit 0
-// a row above, bit 1 two Paeth rows at once), then the row's bytes and, with
+// a row above, bit 1 two rows at once), then the row's bytes and, with
 // bit 0, as many bytes of the row above. With bit 1 the bytes are the first
 // row, the second row and the row above, in three equal parts, and the pair
 // routine is compared with two reference rows of the type.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,33 +49,42 @@ void CheckUnfilter(uint8_t type, uint32_t distance, const std::vector<uint8_t>& 
   std::vector<uint8_t> outFast(n + ROW_SPARE + GUARD, GUARD_BYTE);
   const uint8_t* up = prev ? prev->data() : nullptr;
   const uint8_t* r = PngUnfilterRowReference(type, raw.data(), up, outRef.data(), n, distance);
-  const uint8_t* f = PngUnfilterRowFast(type, raw.data(), up, outFast.data(), n, distance);
-  if ((r == nullptr) != (f == nullptr) || (r == raw.data()) != (f == raw.data())) {
-    Fault("the row routines return different rows");
+  PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX];
+  const uint32_t count = PngFastRowLevels(levels);
+  for (uint32_t l = 0; l < count; ++l) {
+    std::fill(outFast.begin(), outFast.end(), GUARD_BYTE);
+    const uint8_t* f = levels[l].path->unfilter(type, raw.data(), up, outFast.data(), n, distance);
+    if ((r == nullptr) != (f == nullptr) || (r == raw.data()) != (f == raw.data())) {
+      Fault("the row routines return different rows");
+    }
+    if (r && r != raw.data() && memcmp(outRef.data(), outFast.data(), n) != 0) {
+      Fault("the row routines' bytes differ");
+    }
+    CheckGuard(outFast, n + ROW_SPARE);
   }
-  if (r && r != raw.data() && memcmp(outRef.data(), outFast.data(), n) != 0) {
-    Fault("the row routines' bytes differ");
-  }
-  CheckGuard(outFast, n + ROW_SPARE);
 }
 
 void CheckRowPair(uint8_t type, uint32_t distance, const std::vector<uint8_t>& raw0,
                   const std::vector<uint8_t>& raw1, const std::vector<uint8_t>& prev) {
   const auto n = static_cast<uint32_t>(raw0.size());
   std::vector<uint8_t> ref0(n + ROW_SPARE), ref1(n + ROW_SPARE);
-  std::vector<uint8_t> fast0(n + ROW_SPARE + GUARD, GUARD_BYTE);
-  std::vector<uint8_t> fast1(n + ROW_SPARE + GUARD, GUARD_BYTE);
   const uint8_t* row0 =
       PngUnfilterRowReference(type, raw0.data(), prev.data(), ref0.data(), n, distance);
   const uint8_t* row1 =
       row0 ? PngUnfilterRowReference(type, raw1.data(), row0, ref1.data(), n, distance) : nullptr;
-  PngUnfilterRowPairFast(type, raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(), n,
+  PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX];
+  const uint32_t count = PngFastRowLevels(levels);
+  for (uint32_t l = 0; l < count; ++l) {
+    std::vector<uint8_t> fast0(n + ROW_SPARE + GUARD, GUARD_BYTE);
+    std::vector<uint8_t> fast1(n + ROW_SPARE + GUARD, GUARD_BYTE);
+    levels[l].path->pair(type, raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(), n,
                          distance);
-  if (row1 && (memcmp(row0, fast0.data(), n) != 0 || memcmp(row1, fast1.data(), n) != 0)) {
-    Fault("the row pair differs from two reference rows");
+    if (row1 && (memcmp(row0, fast0.data(), n) != 0 || memcmp(row1, fast1.data(), n) != 0)) {
+      Fault("the row pair differs from two reference rows");
+    }
+    CheckGuard(fast0, n + ROW_SPARE);
+    CheckGuard(fast1, n + ROW_SPARE);
   }
-  CheckGuard(fast0, n + ROW_SPARE);
-  CheckGuard(fast1, n + ROW_SPARE);
 }
 
 void CheckConverters(const std::vector<uint8_t>& row) {

@@ -121,6 +121,20 @@ const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_
 void PngUnfilterRowPairFast(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
                             const uint8_t* prev, uint8_t* out0, uint8_t* out1, uint32_t n,
                             uint32_t d);
+// One level of the instruction set the fast rows are built for: its row
+// routines, and its lane predictor as PngPaethPredictMany runs it.
+struct PngFastRowLevel {
+  const char* name;
+  const PngRowPath* path;
+  void (*paethPredictMany)(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
+                           uint8_t* out, size_t count);
+};
+inline constexpr uint32_t PNG_FAST_ROW_LEVEL_MAX = 2;
+// The levels this processor can run, best first, so that tests compare each
+// with the reference; returns how many (1 or 2). PngUnfilterRows and the
+// single routines here (PngUnfilterRowFast, PngUnfilterRowPairFast,
+// PngPaethPredictMany) take the first.
+uint32_t PngFastRowLevels(PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX]);
 // The Paeth predictor without branches: equal to the rule (left when pa <=
 // pb and pa <= pc, else up when pb <= pc, else upleft) for all 2^24 inputs.
 uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft);

@@ -1,7 +1,10 @@
 // The fast row routines of PngUnfilterRows: the same filters as
 // PngUnfilterRowReference, to the same bytes, with loops specialised by the
-// filter distance, a branch-free Paeth, SSE2 where the target has it, and
-// row converters and a pixel scatter that move whole pixels.
+// filter distance, a branch-free Paeth, SSE2 where the target has it, two
+// Average or Paeth rows at once, and row converters and a pixel scatter
+// that move whole pixels. The routines around the Paeth predictor
+// (png_unfilter_lanes_impl.h) are built twice, for SSE2 and for SSE4.1,
+// and FastRowLevel picks one at run time.
 //
 // Bounds: `raw` and `prev` (either may lie inside rawData) are read only
 // inside their n bytes, whole 16-byte blocks first and the rest byte by
@@ -20,7 +23,9 @@
 #include <emmintrin.h>
 #endif
 #if defined(__SSE2__) && defined(__GNUC__)
-#include <tmmintrin.h>  // for functions built for SSSE3 and chosen at run time
+// for functions built for SSSE3 or SSE4.1 and chosen at run time
+#include <smmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -180,59 +185,13 @@ inline void StorePixel(uint8_t* p, __m128i lanes) {
   }
 }
 
-inline __m128i Abs16(__m128i x) {
-  return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
-}
-
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// x plus the branch-free Paeth predictor of (a, b, c) (the choices of
-// PngPaethPredictBranchFree), lanes of bytes in, lanes of bytes out. The predictor is c plus one of
-// q = a - c, p = b - c or 0, so x + c is summed beside the choice, and the choice is a mask of q's
-// or p's low bytes: two steps fewer behind the last comparison than choosing among a, b and c and
-// then masking the 16-bit sum. The byte adds leave the high bytes clear.
-inline __m128i PaethAdd(__m128i x, __m128i a, __m128i b, __m128i c) {
-  const __m128i low = _mm_set1_epi16(0xFF);
-  const __m128i p = _mm_sub_epi16(b, c);
-  const __m128i q = _mm_sub_epi16(a, c);
-  const __m128i pa = Abs16(p);
-  const __m128i pb = Abs16(q);
-  const __m128i pc = Abs16(_mm_add_epi16(p, q));
-  const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-  const __m128i upOrNone = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_and_si128(p, low));
-  const __m128i choice = Select(notA, upOrNone, _mm_and_si128(q, low));
-  return _mm_add_epi8(_mm_add_epi8(x, c), choice);
-}
-
 // x plus the Average predictor (a + b) >> 1, the sum in 16 bits so that 255
 // and 255 halve to 255; lanes of bytes in and out.
 inline __m128i AverageAdd(__m128i x, __m128i a, __m128i b) {
   return _mm_add_epi8(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1));
 }
 
-// Paeth and Average with a row above, pixel by pixel in 16-bit lanes, from
-// the second pixel on (the first has no left neighbour). Pixels whose wide
-// read would pass the row's end are left to the portable loop.
-template <uint32_t D>
-void PaethRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
-  constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
-  uint32_t j = D;
-  if (j + WIDE <= n) {
-    __m128i a = LoadPixel<D>(out);
-    __m128i c = LoadPixel<D>(prev);
-    for (; j + WIDE <= n; j += D) {
-      const __m128i b = LoadPixel<D>(prev + j);
-      const __m128i x = LoadPixel<D>(raw + j);
-      a = PaethAdd(x, a, b, c);
-      StorePixel<D>(out + j, a);
-      c = b;
-    }
-  }
-  PaethRowPortable<D>(raw, prev, out, j, n);
-}
-
+// Average with a row above, the same way.
 template <uint32_t D>
 void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
   constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
@@ -257,12 +216,6 @@ void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint
 // row 1 not yet started); the pixels whose wide reads would pass the
 // row's end are left to the portable loop, row 0's first since row 1's
 // need them.
-template <uint8_t T>
-inline __m128i PairSum(__m128i x, __m128i a, __m128i b, __m128i c) {
-  if constexpr (T == FILTER_PAETH) return PaethAdd(x, a, b, c);
-  return AverageAdd(x, a, b);
-}
-
 template <uint32_t D, uint8_t T>
 void PairRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
                      uint32_t n) {
@@ -297,66 +250,6 @@ void PairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uin
   PairRowPortable<D, T>(raw1, out0, out1, (k - 1) * D, n);
 }
 
-// Pixels of 3 or 4 bytes: both rows' pixels in one register, row 0 in the
-// low four lanes and row 1 in the high four, so one predictor serves both.
-// Row 1's up is the row 0 pixel just made, moved up from the low half.
-template <uint32_t D, uint8_t T>
-void PairHalves(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-                uint8_t* out1, uint32_t n) {
-  PairLead<D, T>(raw0, raw1, prev, out0, out1, n);
-  uint32_t k = 2;
-  if (k * D + 4 <= n) {
-    const __m128i zero = _mm_setzero_si128();
-    auto word = [](const uint8_t* p) {
-      uint32_t v;
-      memcpy(&v, p, 4);
-      return _mm_cvtsi32_si128(static_cast<int>(v));
-    };
-    auto halves = [&](const uint8_t* low, const uint8_t* high) {
-      return _mm_unpacklo_epi8(_mm_unpacklo_epi32(word(low), word(high)), zero);
-    };
-    __m128i a = halves(out0 + D, out1);  // left: row 0 pixel 1, row 1 pixel 0
-    __m128i c = halves(prev + D, out0);  // upleft
-    for (; k * D + 4 <= n; ++k) {
-      const __m128i x = halves(raw0 + k * D, raw1 + (k - 1) * D);
-      const __m128i b = _mm_unpacklo_epi64(LoadPixel<D>(prev + k * D), a);
-      a = PairSum<T>(x, a, b, c);
-      const __m128i bytes = _mm_packus_epi16(a, a);
-      const uint32_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-      const uint32_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
-      memcpy(out0 + k * D, &low, 4);
-      memcpy(out1 + (k - 1) * D, &high, 4);
-      c = b;
-    }
-  }
-  PairTail<D, T>(raw0, raw1, prev, out0, out1, n, k);
-}
-
-// Pixels of 6 or 8 bytes fill a register each: two registers, two chains.
-template <uint32_t D, uint8_t T>
-void PairWhole(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-               uint8_t* out1, uint32_t n) {
-  PairLead<D, T>(raw0, raw1, prev, out0, out1, n);
-  uint32_t k = 2;
-  if (k * D + 8 <= n) {
-    __m128i a0 = LoadPixel<D>(out0 + D);
-    __m128i c0 = LoadPixel<D>(prev + D);
-    __m128i a1 = LoadPixel<D>(out1);
-    __m128i c1 = LoadPixel<D>(out0);
-    for (; k * D + 8 <= n; ++k) {
-      const __m128i b0 = LoadPixel<D>(prev + k * D);
-      const __m128i b1 = a0;
-      a0 = PairSum<T>(LoadPixel<D>(raw0 + k * D), a0, b0, c0);
-      a1 = PairSum<T>(LoadPixel<D>(raw1 + (k - 1) * D), a1, b1, c1);
-      StorePixel<D>(out0 + k * D, a0);
-      StorePixel<D>(out1 + (k - 1) * D, a1);
-      c0 = b0;
-      c1 = b1;
-    }
-  }
-  PairTail<D, T>(raw0, raw1, prev, out0, out1, n, k);
-}
-
 #endif  // __SSE2__
 
 template <uint32_t D>
@@ -387,83 +280,26 @@ void AverageRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t 
   AverageRowPortable<D>(raw, prev, out, lead, n);
 }
 
-template <uint32_t D>
-void PaethRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
-  // Without a left byte Paeth chooses up.
-  const uint32_t lead = D < n ? D : n;
-  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(raw[j], prev[j]);
-#if defined(__SSE2__)
-  if constexpr (D >= 3) {
-    PaethRowLanes<D>(raw, prev, out, n);
-    return;
-  }
+// ---- The routines built per level ---------------------------------------------
+
+namespace base {
+#define QUORVEL_ROW_LANES_TARGET
+#define QUORVEL_ROW_LANES_SSE41 0
+#include "png/png_unfilter_lanes_impl.h"
+#undef QUORVEL_ROW_LANES_TARGET
+#undef QUORVEL_ROW_LANES_SSE41
+}  // namespace base
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define QUORVEL_HAVE_SSE41_ROWS 1
+namespace sse41 {
+#define QUORVEL_ROW_LANES_TARGET [[gnu::target("sse4.1")]]
+#define QUORVEL_ROW_LANES_SSE41 1
+#include "png/png_unfilter_lanes_impl.h"
+#undef QUORVEL_ROW_LANES_TARGET
+#undef QUORVEL_ROW_LANES_SSE41
+}  // namespace sse41
 #endif
-  PaethRowPortable<D>(raw, prev, out, lead, n);
-}
-
-template <uint32_t D>
-const uint8_t* UnfilterRowFor(uint8_t type, const uint8_t* raw, const uint8_t* prev, uint8_t* out,
-                              uint32_t n) {
-  switch (type) {
-    case FILTER_NONE:
-      return raw;
-    case FILTER_SUB:
-      SubRowBest<D>(raw, out, n);
-      return out;
-    case FILTER_UP:
-      if (prev) {
-        UpRow(raw, prev, out, n);
-      } else {
-        memcpy(out, raw, n);
-      }
-      return out;
-    case FILTER_AVERAGE:
-      if (prev) {
-        AverageRow<D>(raw, prev, out, n);
-      } else {
-        AverageFirstRow<D>(raw, out, n);
-      }
-      return out;
-    case FILTER_PAETH:
-      // Without a row above, Paeth is Sub.
-      if (prev) {
-        PaethRow<D>(raw, prev, out, n);
-      } else {
-        SubRowBest<D>(raw, out, n);
-      }
-      return out;
-    default:
-      return nullptr;
-  }
-}
-
-// Two rows of type T, Average or Paeth, the second under the first.
-template <uint32_t D, uint8_t T>
-void RowPair(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-             uint8_t* out1, uint32_t n) {
-#if defined(__SSE2__)
-  if constexpr (D == 3 || D == 4) {
-    PairHalves<D, T>(raw0, raw1, prev, out0, out1, n);
-    return;
-  }
-  if constexpr (D == 6 || D == 8) {
-    PairWhole<D, T>(raw0, raw1, prev, out0, out1, n);
-    return;
-  }
-#endif
-  UnfilterRowFor<D>(T, raw0, prev, out0, n);
-  UnfilterRowFor<D>(T, raw1, out0, out1, n);
-}
-
-template <uint32_t D>
-void RowPairFor(uint8_t type, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                uint8_t* out0, uint8_t* out1, uint32_t n) {
-  if (type == FILTER_PAETH) {
-    RowPair<D, FILTER_PAETH>(raw0, raw1, prev, out0, out1, n);
-  } else {
-    RowPair<D, FILTER_AVERAGE>(raw0, raw1, prev, out0, out1, n);
-  }
-}
 
 // ---- Converters and the pixel scatter --------------------------------------------
 
@@ -586,56 +422,22 @@ void ScatterBytesFast(int pass, uint32_t outputBitsPerPixel, uint32_t stride,
   }
 }
 
-const uint8_t* UnfilterRowFastImpl(uint8_t type, const uint8_t* raw, const uint8_t* prev,
-                                   uint8_t* out, uint32_t n, uint32_t d) {
-  switch (d) {
-    case 1:
-      return UnfilterRowFor<1>(type, raw, prev, out, n);
-    case 2:
-      return UnfilterRowFor<2>(type, raw, prev, out, n);
-    case 3:
-      return UnfilterRowFor<3>(type, raw, prev, out, n);
-    case 4:
-      return UnfilterRowFor<4>(type, raw, prev, out, n);
-    case 6:
-      return UnfilterRowFor<6>(type, raw, prev, out, n);
-    case 8:
-      return UnfilterRowFor<8>(type, raw, prev, out, n);
-    default:
-      return PngUnfilterRowReference(type, raw, prev, out, n, d);
-  }
-}
+constexpr PngRowPath BASE_ROW_PATH = {base::UnfilterRowFastImpl, FastConverter, ScatterBytesFast,
+                                      base::RowPairFastImpl};
+constexpr PngFastRowLevel BASE_LEVEL = {"base", &BASE_ROW_PATH, base::PaethPredictMany};
+#if defined(QUORVEL_HAVE_SSE41_ROWS)
+constexpr PngRowPath SSE41_ROW_PATH = {sse41::UnfilterRowFastImpl, FastConverter, ScatterBytesFast,
+                                       sse41::RowPairFastImpl};
+constexpr PngFastRowLevel SSE41_LEVEL = {"sse4.1", &SSE41_ROW_PATH, sse41::PaethPredictMany};
+#endif
 
-// Rows of other types or distances one after the other; a None row's bytes
-// are copied, since the pair hands back its rows in out0 and out1.
-void UnfilterRowInto(uint8_t type, const uint8_t* raw, const uint8_t* prev, uint8_t* out,
-                     uint32_t n, uint32_t d) {
-  const uint8_t* row = UnfilterRowFastImpl(type, raw, prev, out, n, d);
-  if (row && row != out) memcpy(out, row, n);
+// The one place where the fast path picks its row routines.
+const PngFastRowLevel* FastRowLevel() {
+#if defined(QUORVEL_HAVE_SSE41_ROWS)
+  if (__builtin_cpu_supports("sse4.1")) return &SSE41_LEVEL;
+#endif
+  return &BASE_LEVEL;
 }
-
-void RowPairFastImpl(uint8_t type, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                     uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d) {
-  if (type == FILTER_AVERAGE || type == FILTER_PAETH) {
-    switch (d) {
-      case 3:
-        return RowPairFor<3>(type, raw0, raw1, prev, out0, out1, n);
-      case 4:
-        return RowPairFor<4>(type, raw0, raw1, prev, out0, out1, n);
-      case 6:
-        return RowPairFor<6>(type, raw0, raw1, prev, out0, out1, n);
-      case 8:
-        return RowPairFor<8>(type, raw0, raw1, prev, out0, out1, n);
-      default:
-        break;
-    }
-  }
-  UnfilterRowInto(type, raw0, prev, out0, n, d);
-  UnfilterRowInto(type, raw1, out0, out1, n, d);
-}
-
-constexpr PngRowPath FAST_ROW_PATH = {UnfilterRowFastImpl, FastConverter, ScatterBytesFast,
-                                      RowPairFastImpl};
 
 }  // namespace
 
@@ -660,29 +462,18 @@ uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft) {
 
 void PngPaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
                          uint8_t* out, size_t count) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 8 <= count; i += 8) {
-    const __m128i zero = _mm_setzero_si128();
-    auto lanes = [&](const uint8_t* p) {
-      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)), zero);
-    };
-    const __m128i predictor = PaethAdd(zero, lanes(left), lanes(up), lanes(upLeft));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(predictor, zero));
-  }
-#endif
-  for (; i < count; ++i) out[i] = PngPaethPredictBranchFree(left[i], up[i], upLeft[i]);
+  FastRowLevel()->paethPredictMany(left, up, upLeft, out, count);
 }
 
 const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_t* prev,
                                   uint8_t* out, uint32_t n, uint32_t d) {
-  return UnfilterRowFastImpl(type, raw, prev, out, n, d);
+  return FastRowLevel()->path->unfilter(type, raw, prev, out, n, d);
 }
 
 void PngUnfilterRowPairFast(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
                             const uint8_t* prev, uint8_t* out0, uint8_t* out1, uint32_t n,
                             uint32_t d) {
-  RowPairFastImpl(type, raw0, raw1, prev, out0, out1, n, d);
+  FastRowLevel()->path->pair(type, raw0, raw1, prev, out0, out1, n, d);
 }
 
 PngRowConverter PngFastRowConverter(PngPixelFormat format) {
@@ -690,5 +481,12 @@ PngRowConverter PngFastRowConverter(PngPixelFormat format) {
 }
 
 int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
-  return PngUnfilterRowsWith(decoder, bits, format, &FAST_ROW_PATH);
+  return PngUnfilterRowsWith(decoder, bits, format, FastRowLevel()->path);
+}
+
+uint32_t PngFastRowLevels(PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX]) {
+  uint32_t count = 0;
+  if (FastRowLevel() != &BASE_LEVEL) levels[count++] = *FastRowLevel();
+  levels[count++] = BASE_LEVEL;
+  return count;
 }

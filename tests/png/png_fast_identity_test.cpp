@@ -267,20 +267,30 @@ TEST(PngFastPaeth, BranchFreeEqualsTheRuleForAllInputs) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// Every level of the fast rows this processor can run: the one the decoder
+// takes and the base one beneath it.
+std::vector<PngFastRowLevel> Levels() {
+  PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX];
+  const uint32_t count = PngFastRowLevels(levels);
+  return std::vector<PngFastRowLevel>(levels, levels + count);
+}
+
 TEST(PngFastPaeth, VectorLanesEqualTheRuleForAllInputs) {
   // One row of 256 x 256 triples per left value; c runs fastest.
   Bytes left(65536), up(65536), upLeft(65536), out(65536);
-  uint32_t wrong = 0;
-  for (int a = 0; a < 256; ++a) {
-    for (int i = 0; i < 65536; ++i) {
-      left[i] = static_cast<uint8_t>(a);
-      up[i] = static_cast<uint8_t>(i >> 8);
-      upLeft[i] = static_cast<uint8_t>(i);
+  for (const PngFastRowLevel& level : Levels()) {
+    uint32_t wrong = 0;
+    for (int a = 0; a < 256; ++a) {
+      for (int i = 0; i < 65536; ++i) {
+        left[i] = static_cast<uint8_t>(a);
+        up[i] = static_cast<uint8_t>(i >> 8);
+        upLeft[i] = static_cast<uint8_t>(i);
+      }
+      level.paethPredictMany(left.data(), up.data(), upLeft.data(), out.data(), out.size());
+      for (int i = 0; i < 65536; ++i) wrong += out[i] != PaethByTheRule(a, i >> 8, i & 0xFF);
     }
-    PngPaethPredictMany(left.data(), up.data(), upLeft.data(), out.data(), out.size());
-    for (int i = 0; i < 65536; ++i) wrong += out[i] != PaethByTheRule(a, i >> 8, i & 0xFF);
+    EXPECT_EQ(wrong, 0u) << level.name;
   }
-  EXPECT_EQ(wrong, 0u);
 }
 
 // ---- Row routines -----------------------------------------------------------------------
@@ -295,6 +305,7 @@ TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
   for (uint32_t n = 1; n <= 48; ++n) lengths.push_back(n);
   for (uint32_t n : {63u, 64u, 65u, 127u, 128u, 129u, 255u, 1000u, 1002u, 4099u})
     lengths.push_back(n);
+  const std::vector<PngFastRowLevel> levels = Levels();
   for (uint32_t d : distances) {
     for (uint32_t n : lengths) {
       // raw and prev in blocks of exactly n bytes: a read past them is a
@@ -303,13 +314,15 @@ TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
       for (uint8_t& b : raw) b = static_cast<uint8_t>(rng());
       for (uint8_t& b : prev) b = static_cast<uint8_t>(rng() % 3 ? rng() : 0xFF);
       for (uint8_t type = 0; type <= 6; ++type) {
-        for (bool withPrev : {false, true}) {
+        for (size_t form = 0; form < 2 * levels.size(); ++form) {
+          const bool withPrev = form % 2;
+          const PngFastRowLevel& level = levels[form / 2];
           Bytes outRef(n + ROW_SPARE + 16, CANARY), outFast(n + ROW_SPARE + 16, CANARY);
           const uint8_t* p = withPrev ? prev.data() : nullptr;
           const uint8_t* r = PngUnfilterRowReference(type, raw.data(), p, outRef.data(), n, d);
-          const uint8_t* f = PngUnfilterRowFast(type, raw.data(), p, outFast.data(), n, d);
+          const uint8_t* f = level.path->unfilter(type, raw.data(), p, outFast.data(), n, d);
           SCOPED_TRACE("distance " + std::to_string(d) + ", n " + std::to_string(n) + ", type " +
-                       std::to_string(type) + (withPrev ? ", prev" : ""));
+                       std::to_string(type) + (withPrev ? ", prev, " : ", ") + level.name);
           ASSERT_EQ(r == nullptr, f == nullptr);
           if (!r) continue;
           ASSERT_EQ(r == raw.data(), f == raw.data());
@@ -332,6 +345,7 @@ TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
 // common.
 TEST(PngFastRows, RowPairGivesTwoReferenceRows) {
   std::minstd_rand rng(13);
+  const std::vector<PngFastRowLevel> levels = Levels();
   std::vector<uint32_t> lengths;
   for (uint32_t n = 1; n <= 48; ++n) lengths.push_back(n);
   for (uint32_t n : {63u, 64u, 65u, 255u, 1000u, 1002u, 4099u}) lengths.push_back(n);
@@ -349,19 +363,21 @@ TEST(PngFastRows, RowPairGivesTwoReferenceRows) {
           Bytes raw0(n), raw1(n), prev(n);
           fill(raw0), fill(raw1), fill(prev);
           Bytes ref0(n + ROW_SPARE), ref1(n + ROW_SPARE);
-          Bytes fast0(n + ROW_SPARE + 16, CANARY), fast1(n + ROW_SPARE + 16, CANARY);
           const uint8_t* row0 =
               PngUnfilterRowReference(type, raw0.data(), prev.data(), ref0.data(), n, d);
           const uint8_t* row1 = PngUnfilterRowReference(type, raw1.data(), row0, ref1.data(), n, d);
-          PngUnfilterRowPairFast(type, raw0.data(), raw1.data(), prev.data(), fast0.data(),
-                                 fast1.data(), n, d);
-          SCOPED_TRACE("type " + std::to_string(type) + ", distance " + std::to_string(d) + ", n " +
-                       std::to_string(n) + (ties ? ", ties" : ""));
-          ASSERT_TRUE(std::equal(row0, row0 + n, fast0.begin()));
-          ASSERT_TRUE(std::equal(row1, row1 + n, fast1.begin()));
-          for (size_t i = n + ROW_SPARE; i < fast0.size(); ++i) {
-            ASSERT_EQ(fast0[i], CANARY) << "row 0 written past its spare bytes";
-            ASSERT_EQ(fast1[i], CANARY) << "row 1 written past its spare bytes";
+          for (const PngFastRowLevel& level : levels) {
+            Bytes fast0(n + ROW_SPARE + 16, CANARY), fast1(n + ROW_SPARE + 16, CANARY);
+            level.path->pair(type, raw0.data(), raw1.data(), prev.data(), fast0.data(),
+                             fast1.data(), n, d);
+            SCOPED_TRACE("type " + std::to_string(type) + ", distance " + std::to_string(d) +
+                         ", n " + std::to_string(n) + (ties ? ", ties, " : ", ") + level.name);
+            ASSERT_TRUE(std::equal(row0, row0 + n, fast0.begin()));
+            ASSERT_TRUE(std::equal(row1, row1 + n, fast1.begin()));
+            for (size_t i = n + ROW_SPARE; i < fast0.size(); ++i) {
+              ASSERT_EQ(fast0[i], CANARY) << "row 0 written past its spare bytes";
+              ASSERT_EQ(fast1[i], CANARY) << "row 1 written past its spare bytes";
+            }
           }
         }
       }
@@ -480,13 +496,18 @@ std::string CompareWalks(const PngHeaderFields& f, const std::vector<uint8_t>& t
   d.rawSize = static_cast<uint32_t>(raw.size());
   const uint32_t format = PngDefaultFormat(f.colorType, f.bitDepth);
   const size_t size = PngBitmapStride(f.width, PngOutputBitsPerPixel(format)) * f.height;
-  Bytes fast(size + 16, CANARY), reference(size + 16, CANARY);
-  const int a = PngUnfilterRows(&d, fast.data(), format);
+  Bytes reference(size + 16, CANARY);
   const int b = PngUnfilterRowsReference(&d, reference.data(), format);
-  if (a != 1 || b != 1) return "results " + std::to_string(a) + " and " + std::to_string(b);
-  if (fast != reference) return "bitmaps differ";
-  for (size_t i = size; i < fast.size(); ++i) {
-    if (fast[i] != CANARY) return "written past the bitmap";
+  for (const PngFastRowLevel& level : Levels()) {
+    Bytes fast(size + 16, CANARY);
+    const int a = PngUnfilterRowsWith(&d, fast.data(), format, level.path);
+    const std::string where = std::string(" (") + level.name + ")";
+    if (a != 1 || b != 1)
+      return "results " + std::to_string(a) + " and " + std::to_string(b) + where;
+    if (fast != reference) return "bitmaps differ" + where;
+    for (size_t i = size; i < fast.size(); ++i) {
+      if (fast[i] != CANARY) return "written past the bitmap" + where;
+    }
   }
   return "";
 }
