@@ -116,9 +116,39 @@ PIXEL_LANES_AVX_TARGET void AreaSourceRowAvx(double* sums, bool firstRow, const 
   }
 }
 
+// Spans of one or two cells each (enlarging, or close to the same size):
+// every column adds its first cell, then its last, with no test and no
+// loop. A span of one cell is given its own cell as the last, with factor
+// 0 (AreaNarrowSpans): the product b * 0 is +0, and adding +0 leaves the
+// non-negative sum exactly as it was, so the bits are those of the one-cell
+// sum.
+template <bool UNIT_ROW, bool FIRST_ROW>
+PIXEL_LANES_AVX_TARGET void AreaNarrowRowAvx(double* sums, const uint32_t* row,
+                                             const AreaSpan* spans, int32_t n, double rowFactor) {
+  const __m256d factor = _mm256_set1_pd(rowFactor);
+  for (int32_t c = 0; c < n; ++c) {
+    const AreaSpan& span = spans[c];
+    const __m256d head = _mm256_mul_pd(PixelLanesLoad(row + span.start),
+                                       AreaWeightAvx<UNIT_ROW>(&span.first, factor));
+    const __m256d tail =
+        _mm256_mul_pd(PixelLanesLoad(row + span.end), AreaWeightAvx<UNIT_ROW>(&span.last, factor));
+    const __m256d sum = FIRST_ROW ? head : _mm256_add_pd(_mm256_loadu_pd(sums + 4 * c), head);
+    _mm256_storeu_pd(sums + 4 * c, _mm256_add_pd(sum, tail));
+  }
+}
+
+template <bool UNIT_ROW>
+PIXEL_LANES_AVX_TARGET void AreaNarrowRowAvx(double* sums, bool firstRow, const uint32_t* row,
+                                             const AreaSpan* spans, int32_t n, double rowFactor) {
+  if (firstRow)
+    AreaNarrowRowAvx<UNIT_ROW, true>(sums, row, spans, n, rowFactor);
+  else
+    AreaNarrowRowAvx<UNIT_ROW, false>(sums, row, spans, n, rowFactor);
+}
+
 PIXEL_LANES_AVX_TARGET void AreaTargetRowAvx(const uint32_t* source, size_t stride,
                                              const AreaSpan* columns, int32_t count,
-                                             const AreaSpan& rows, double normaliser,
+                                             const AreaSpan& rows, double normaliser, bool narrow,
                                              uint32_t* out) {
   double sums[4 * AREA_COLUMN_CHUNK];
   const __m256d scale = _mm256_set1_pd(normaliser);
@@ -128,10 +158,15 @@ PIXEL_LANES_AVX_TARGET void AreaTargetRowAvx(const uint32_t* source, size_t stri
     for (int32_t i = rows.start; i <= rows.end; ++i) {
       const uint32_t* row = source + static_cast<size_t>(i) * stride;
       const double rowFactor = AreaRowFactor(rows, i);
-      if (rowFactor == 1.0)
-        AreaSourceRowAvx<true>(sums, i == rows.start, row, spans, n, rowFactor);
+      const bool firstRow = i == rows.start;
+      if (narrow && rowFactor == 1.0)
+        AreaNarrowRowAvx<true>(sums, firstRow, row, spans, n, rowFactor);
+      else if (narrow)
+        AreaNarrowRowAvx<false>(sums, firstRow, row, spans, n, rowFactor);
+      else if (rowFactor == 1.0)
+        AreaSourceRowAvx<true>(sums, firstRow, row, spans, n, rowFactor);
       else
-        AreaSourceRowAvx<false>(sums, i == rows.start, row, spans, n, rowFactor);
+        AreaSourceRowAvx<false>(sums, firstRow, row, spans, n, rowFactor);
     }
     // value = sum * N, clamped to 255, truncated.
     uint32_t* at = out + c0;
@@ -151,12 +186,24 @@ PIXEL_LANES_AVX_TARGET void AreaTargetRowAvx(const uint32_t* source, size_t stri
 }
 #endif
 
+// Whether every span of the batch has one or two cells; if so, each span of
+// one cell gets a last factor of 0 for AreaNarrowRowAvx, and the table is
+// for that loop only. Otherwise the table is left as it was.
+bool AreaNarrowSpans(AreaSpan* spans, int32_t count) {
+  for (int32_t c = 0; c < count; ++c)
+    if (spans[c].end - spans[c].start > 1) return false;
+  for (int32_t c = 0; c < count; ++c)
+    if (spans[c].end == spans[c].start) spans[c].last = 0.0;
+  return true;
+}
+
 void AreaTargetRow(ResizePath path, const uint32_t* source, size_t stride, const AreaSpan* columns,
-                   int32_t count, const AreaSpan& rows, double normaliser, uint32_t* out) {
+                   int32_t count, const AreaSpan& rows, double normaliser, bool narrow,
+                   uint32_t* out) {
   switch (path) {
 #if PIXEL_LANES_AVX
     case ResizePath::Avx:
-      AreaTargetRowAvx(source, stride, columns, count, rows, normaliser, out);
+      AreaTargetRowAvx(source, stride, columns, count, rows, normaliser, narrow, out);
       return;
 #endif
 #if defined(__SSE2__)
@@ -195,13 +242,14 @@ void ResizeAreaAverageSideBySide(PixelImage* image, int16_t newWidth, int16_t ne
       x0 = x1;
     }
     batchX = x0;
+    const bool narrow = path == ResizePath::Avx && AreaNarrowSpans(columns, count);
 
     double y0 = 0.0;
     for (int32_t r = 0; r < newHeight; ++r) {
       const double y1 = y0 + sy;
       const AreaSpan rows = AreaSpanOf(y0, y1, sy, height);
       y0 = y1;
-      AreaTargetRow(path, image->pixels, stride, columns, count, rows, normaliser,
+      AreaTargetRow(path, image->pixels, stride, columns, count, rows, normaliser, narrow,
                     resized.pixels + static_cast<size_t>(r) * newWidth + c0);
     }
   }

@@ -69,6 +69,13 @@ std::vector<Shape> Shapes() {
       {4097, 2, 511, 2},  {255, 255, 256, 256}, {256, 256, 255, 255}, {1024, 4, 2048, 5},
       {4096, 3, 512, 3},  {5, 4096, 4, 512},    {97, 61, 2048, 7},    {33, 2, 1031, 2},
   };
+  // Area average: every column span one or two cells (the narrow loop), or a
+  // few with three, at and around the same size; narrow columns under tall
+  // row spans, whose inner rows count with factor 1.
+  const Shape nearSameSize[] = {{2048, 3, 2048, 3}, {1023, 3, 2048, 3}, {2, 2, 3, 3},
+                                {63, 5, 64, 5},     {64, 5, 64, 5},     {65, 5, 64, 5},
+                                {2, 9, 2048, 2},    {5, 4096, 8, 512},  {3, 3000, 4, 2}};
+  shapes.insert(shapes.end(), std::begin(nearSameSize), std::end(nearSameSize));
   // Shrinking, enlarging and mixed, widths and heights apart.
   for (int i = 0; i < 60; ++i)
     shapes.push_back({pick(1, 300), pick(1, 300), pick(2, 300), pick(2, 300)});
