@@ -128,8 +128,9 @@ int WalkRows(const PngRowPath* path, const RowBuffers& buffers, const uint8_t** 
   const uint8_t* prev = nullptr;
   for (uint32_t r = 0; r < height;) {
     uint8_t* next = buffers.Other(prev, nullptr);
-    // The second filter byte lies inside rawData: row r + 1 exists.
     const uint8_t type = at[0];
+    // at[step], the next row's filter byte, is read only once row r + 1 is
+    // known to exist, inside rawData.
     if (path->pair && prev && (type == FILTER_AVERAGE || type == FILTER_PAETH) && r + 1 < height &&
         at[step] == type) {
       uint8_t* second = buffers.Other(prev, next);
