@@ -1,6 +1,7 @@
 // The inflate alone: any bytes as the zlib stream of a run of IDAT chunks,
 // inflated into a rawData block of a size the input chooses, by the
-// reference inflate and by the fast one, with zlib as the control.
+// reference inflate and by the fast one (as this processor takes it and as
+// built for the base instruction set), with zlib as the control.
 //
 // Input: rawSize (4 bytes, little-endian, taken modulo 2^20 + 1), the IDAT
 // layout (1 byte: bit 0 puts an empty chunk after every piece, the rest is
@@ -112,6 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fastOk = inflate(PngInflateFast, &fastRaw, &fastError);
   if (fastOk != ok || fastError != error) Fault("the fast inflate decides otherwise");
   if (ok && std::memcmp(raw, fastRaw, rawSize) != 0) Fault("the fast inflate's bytes differ");
+  free(fastRaw);
+  // Its steps built for the base instruction set, which this processor may
+  // not take on its own.
+  const int portableOk = inflate(PngInflateFastPortable, &fastRaw, &fastError);
+  if (portableOk != ok || fastError != error) Fault("the portable fast inflate decides otherwise");
+  if (ok && std::memcmp(raw, fastRaw, rawSize) != 0)
+    Fault("the portable fast inflate's bytes differ");
   free(fastRaw);
 
   std::vector<uint8_t> control;

@@ -556,7 +556,9 @@ bool InflateBlock(FastBits* home, const Tables* t, Output* out, FastSteps steps)
 
 }  // namespace
 
-int PngInflateFast(PngDecoder* decoder) {
+namespace {
+
+int InflateWith(PngDecoder* decoder, FastSteps steps) {
   decoder->error = PNG_ERROR_CORRUPT;
 
   FastBits b;
@@ -572,7 +574,6 @@ int PngInflateFast(PngDecoder* decoder) {
     return 0;
   }
 
-  const FastSteps steps = ChooseFastSteps();
   Tables tables;
   tables.fixedReady = false;
   uint32_t final = 0;
@@ -596,4 +597,14 @@ int PngInflateFast(PngDecoder* decoder) {
   PngZeroFill(out.position, static_cast<size_t>(out.end - out.position));
   decoder->error = 0;
   return 1;
+}
+
+}  // namespace
+
+int PngInflateFast(PngDecoder* decoder) {
+  return InflateWith(decoder, ChooseFastSteps());
+}
+
+int PngInflateFastPortable(PngDecoder* decoder) {
+  return InflateWith(decoder, InflateStepsPortable);
 }

@@ -51,6 +51,9 @@ int PngParseChunks(PngDecoder* decoder);
 // runs.
 int PngInflate(PngDecoder* decoder);
 int PngInflateFast(PngDecoder* decoder);
+// PngInflateFast with its steps built for the base instruction set, whatever
+// the processor has, so that tests compare that build with the reference too.
+int PngInflateFastPortable(PngDecoder* decoder);
 
 // PngDecode with the inflate of the caller's choice, so tests can take the
 // reference path through the same allocation and state rules.

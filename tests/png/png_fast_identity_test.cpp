@@ -737,19 +737,35 @@ TEST(PngFastIdentity, EndsOfRawDataAroundTheUncheckedSteps) {
         }
       }
       const Bytes stream = ZlibCompressWith(raw, 9, ending.strategy);
-      // Any header loads; the inflate sees only the rawSize given it.
-      const Bytes file = PngBuilder().Ihdr(PngHeaderForRawSize(n + 1)).Idat(stream).Iend().Build();
-      for (uint32_t rawSize : {n - 1, n, n + 1, n + 300}) {
-        SCOPED_TRACE(std::string(ending.name) + ", " + std::to_string(n) + " bytes into " +
-                     std::to_string(rawSize));
-        const ExactInflate reference = InflateIntoExactBlock(file, rawSize, PngInflate);
-        const ExactInflate fast = InflateIntoExactBlock(file, rawSize, PngInflateFast);
-        ASSERT_EQ(reference.ok, rawSize >= n);
-        ASSERT_EQ(fast.ok, reference.ok);
-        ASSERT_EQ(fast.error, reference.error);
-        ASSERT_EQ(fast.raw, reference.raw);
-        if (reference.ok) {
-          ASSERT_TRUE(std::equal(raw.begin(), raw.end(), fast.raw.begin()));
+      // The same stream with one bit flipped past the zlib header: the
+      // failures, and what a damaged stream still decodes to.
+      Bytes damaged = stream;
+      if (damaged.size() > 2) damaged[2 + rng() % (damaged.size() - 2)] ^= 1u << (rng() % 8);
+      for (bool damage : {false, true}) {
+        // Any header loads; the inflate sees only the rawSize given it.
+        const Bytes file = PngBuilder()
+                               .Ihdr(PngHeaderForRawSize(n + 1))
+                               .Idat(damage ? damaged : stream)
+                               .Iend()
+                               .Build();
+        for (uint32_t rawSize : {n - 1, n, n + 1, n + 300}) {
+          SCOPED_TRACE(std::string(ending.name) + ", " + std::to_string(n) + " bytes into " +
+                       std::to_string(rawSize) + (damage ? ", damaged" : ""));
+          const ExactInflate reference = InflateIntoExactBlock(file, rawSize, PngInflate);
+          if (!damage) {
+            ASSERT_EQ(reference.ok, rawSize >= n);
+            if (reference.ok) {
+              ASSERT_TRUE(std::equal(raw.begin(), raw.end(), reference.raw.begin()));
+            }
+          }
+          // The steps of this processor's choice, and those built for the
+          // base instruction set.
+          for (auto* inflate : {PngInflateFast, PngInflateFastPortable}) {
+            const ExactInflate fast = InflateIntoExactBlock(file, rawSize, inflate);
+            ASSERT_EQ(fast.ok, reference.ok);
+            ASSERT_EQ(fast.error, reference.error);
+            ASSERT_EQ(fast.raw, reference.raw);
+          }
         }
       }
     }
