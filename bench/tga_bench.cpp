@@ -1,7 +1,9 @@
 // TGA writing throughput at 2048 x 2048, in megapixels per second: the type
 // 10 packets in memory, the packetizer alone on each of its paths and in its
 // reference form (into one buffer allocated once), and both types through
-// SaveTga to a file (wall-clock time, the file system included).
+// SaveTga to a file (wall-clock time, the file system included: a RAM disk
+// where there is one, as for the road, so that the disk's own costs, such as
+// discarding the blocks of the file each save replaces, stay out of it).
 
 #include <benchmark/benchmark.h>
 
@@ -92,13 +94,18 @@ BENCHMARK(BM_TgaRlePacketizer)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
+std::filesystem::path SaveFolder() {
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 void BM_SaveTga(benchmark::State& state) {
   const int rle = static_cast<int>(state.range(0));
   std::vector<uint32_t> pixels = Picture(static_cast<int>(state.range(1)));
   PixelImage image{BENCH_SIZE, BENCH_SIZE, pixels.data()};
   const std::string path =
-      (std::filesystem::temp_directory_path() /
-       ("quorvel_tga_bench_" + std::to_string(std::random_device{}()) + ".tga"))
+      (SaveFolder() / ("quorvel_tga_bench_" + std::to_string(std::random_device{}()) + ".tga"))
           .string();
   // Timed by hand on the wall clock: Google Benchmark's rates divide by CPU
   // time otherwise, which leaves out the waits of the file system.
