@@ -23,15 +23,6 @@
 
 namespace {
 
-// Target columns summed side by side: a whole batch, so that each source row
-// under a target row is read front to back in one run. Cut into pieces as
-// wide as 256 target columns' footprint (the sums then fit the first-level
-// cache), a large shrink reads every source row in short runs that jump from
-// row to row, and the hardware prefetcher falls behind: 4096 -> 512 ran 17 %
-// slower that way. The sums (32 bytes a column) stay in the second-level
-// cache.
-constexpr int32_t AREA_COLUMN_CHUNK = AREA_SPAN_BATCH;
-
 // The factor of source row i in a target row's span: the first row's (the
 // footprint when the span is one row), the last row's, or 1 between them.
 inline double AreaRowFactor(const AreaSpan& rows, int32_t i) {
@@ -58,22 +49,24 @@ inline typename Ops::Lanes AreaCellsLanes(typename Ops::Lanes sums, bool firstRo
   return Ops::Add(sums, Ops::Scale(Ops::Of(row[span.end]), span.last * rowFactor));
 }
 
+// A target row's sums span the whole column batch, so that each source row
+// under it is read front to back in one run. Cut into pieces as wide as 256
+// target columns' footprint (the sums then fit the first-level cache), a
+// large shrink reads every source row in short runs that jump from row to
+// row, and the hardware prefetcher falls behind: 4096 -> 512 ran 17 % slower
+// that way. The sums (32 bytes a column) stay in the second-level cache.
 template <typename Ops>
-void AreaTargetRowLanes(const uint32_t* source, size_t stride, const AreaSpan* columns,
-                        int32_t count, const AreaSpan& rows, double normaliser, uint32_t* out) {
-  typename Ops::Lanes sums[AREA_COLUMN_CHUNK];
-  for (int32_t c0 = 0; c0 < count; c0 += AREA_COLUMN_CHUNK) {
-    const int32_t n = count - c0 < AREA_COLUMN_CHUNK ? count - c0 : AREA_COLUMN_CHUNK;
-    const AreaSpan* spans = columns + c0;
-    for (int32_t i = rows.start; i <= rows.end; ++i) {
-      const uint32_t* row = source + static_cast<size_t>(i) * stride;
-      const double rowFactor = AreaRowFactor(rows, i);
-      const bool firstRow = i == rows.start;
-      for (int32_t c = 0; c < n; ++c)
-        sums[c] = AreaCellsLanes<Ops>(sums[c], firstRow, row, spans[c], rowFactor);
-    }
-    for (int32_t c = 0; c < n; ++c) out[c0 + c] = Ops::Pack(Ops::Scale(sums[c], normaliser));
+void AreaTargetRowLanes(const uint32_t* source, size_t stride, const AreaSpan* spans, int32_t n,
+                        const AreaSpan& rows, double normaliser, uint32_t* out) {
+  typename Ops::Lanes sums[AREA_SPAN_BATCH];
+  for (int32_t i = rows.start; i <= rows.end; ++i) {
+    const uint32_t* row = source + static_cast<size_t>(i) * stride;
+    const double rowFactor = AreaRowFactor(rows, i);
+    const bool firstRow = i == rows.start;
+    for (int32_t c = 0; c < n; ++c)
+      sums[c] = AreaCellsLanes<Ops>(sums[c], firstRow, row, spans[c], rowFactor);
   }
+  for (int32_t c = 0; c < n; ++c) out[c] = Ops::Pack(Ops::Scale(sums[c], normaliser));
 }
 
 #if PIXEL_LANES_AVX
@@ -147,42 +140,36 @@ PIXEL_LANES_AVX_TARGET void AreaNarrowRowAvx(double* sums, bool firstRow, const 
 }
 
 PIXEL_LANES_AVX_TARGET void AreaTargetRowAvx(const uint32_t* source, size_t stride,
-                                             const AreaSpan* columns, int32_t count,
-                                             const AreaSpan& rows, double normaliser, bool narrow,
-                                             uint32_t* out) {
-  double sums[4 * AREA_COLUMN_CHUNK];
+                                             const AreaSpan* spans, int32_t n, const AreaSpan& rows,
+                                             double normaliser, bool narrow, uint32_t* out) {
+  double sums[4 * AREA_SPAN_BATCH];
   const __m256d scale = _mm256_set1_pd(normaliser);
-  for (int32_t c0 = 0; c0 < count; c0 += AREA_COLUMN_CHUNK) {
-    const int32_t n = count - c0 < AREA_COLUMN_CHUNK ? count - c0 : AREA_COLUMN_CHUNK;
-    const AreaSpan* spans = columns + c0;
-    for (int32_t i = rows.start; i <= rows.end; ++i) {
-      const uint32_t* row = source + static_cast<size_t>(i) * stride;
-      const double rowFactor = AreaRowFactor(rows, i);
-      const bool firstRow = i == rows.start;
-      if (narrow && rowFactor == 1.0)
-        AreaNarrowRowAvx<true>(sums, firstRow, row, spans, n, rowFactor);
-      else if (narrow)
-        AreaNarrowRowAvx<false>(sums, firstRow, row, spans, n, rowFactor);
-      else if (rowFactor == 1.0)
-        AreaSourceRowAvx<true>(sums, firstRow, row, spans, n, rowFactor);
-      else
-        AreaSourceRowAvx<false>(sums, firstRow, row, spans, n, rowFactor);
-    }
-    // value = sum * N, clamped to 255, truncated.
-    uint32_t* at = out + c0;
-    int32_t c = 0;
-    for (; c + 4 <= n; c += 4) {
-      const double* s = sums + 4 * c;
-      pixel_lanes_avx::PixelLanesStoreFour(
-          at + c, pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s), scale)),
-          pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 4), scale)),
-          pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 8), scale)),
-          pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 12), scale)));
-    }
-    for (; c < n; ++c)
-      at[c] = pixel_lanes_avx::PixelLanesPackOne(
-          pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(sums + 4 * c), scale)));
+  for (int32_t i = rows.start; i <= rows.end; ++i) {
+    const uint32_t* row = source + static_cast<size_t>(i) * stride;
+    const double rowFactor = AreaRowFactor(rows, i);
+    const bool firstRow = i == rows.start;
+    if (narrow && rowFactor == 1.0)
+      AreaNarrowRowAvx<true>(sums, firstRow, row, spans, n, rowFactor);
+    else if (narrow)
+      AreaNarrowRowAvx<false>(sums, firstRow, row, spans, n, rowFactor);
+    else if (rowFactor == 1.0)
+      AreaSourceRowAvx<true>(sums, firstRow, row, spans, n, rowFactor);
+    else
+      AreaSourceRowAvx<false>(sums, firstRow, row, spans, n, rowFactor);
   }
+  // value = sum * N, clamped to 255, truncated.
+  int32_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    const double* s = sums + 4 * c;
+    pixel_lanes_avx::PixelLanesStoreFour(
+        out + c, pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s), scale)),
+        pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 4), scale)),
+        pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 8), scale)),
+        pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(s + 12), scale)));
+  }
+  for (; c < n; ++c)
+    out[c] = pixel_lanes_avx::PixelLanesPackOne(
+        pixel_lanes_avx::PixelLanesTruncate(_mm256_mul_pd(_mm256_loadu_pd(sums + 4 * c), scale)));
 }
 #endif
 
@@ -235,13 +222,7 @@ void ResizeAreaAverageSideBySide(PixelImage* image, int16_t newWidth, int16_t ne
   double batchX = 0.0;  // X(c) of the batch's first column, the same for every row
   for (int32_t c0 = 0; c0 < newWidth; c0 += AREA_SPAN_BATCH) {
     const int32_t count = newWidth - c0 < AREA_SPAN_BATCH ? newWidth - c0 : AREA_SPAN_BATCH;
-    double x0 = batchX;
-    for (int32_t c = 0; c < count; ++c) {
-      const double x1 = x0 + sx;
-      columns[c] = AreaSpanOf(x0, x1, sx, width);
-      x0 = x1;
-    }
-    batchX = x0;
+    batchX = AreaSpansOf(columns, batchX, sx, width, count);
     const bool narrow = path == ResizePath::Avx && AreaNarrowSpans(columns, count);
 
     double y0 = 0.0;

@@ -56,13 +56,7 @@ void ResizeAreaAverageReference(PixelImage* image, int16_t newWidth, int16_t new
   double batchX = 0.0;  // X(c) of the batch's first column, the same for every row
   for (int32_t c0 = 0; c0 < newWidth; c0 += AREA_SPAN_BATCH) {
     const int32_t count = newWidth - c0 < AREA_SPAN_BATCH ? newWidth - c0 : AREA_SPAN_BATCH;
-    double x0 = batchX;
-    for (int32_t c = 0; c < count; ++c) {
-      const double x1 = x0 + sx;
-      columns[c] = AreaSpanOf(x0, x1, sx, width);
-      x0 = x1;
-    }
-    batchX = x0;
+    batchX = AreaSpansOf(columns, batchX, sx, width, count);
 
     double y0 = 0.0;
     for (int32_t r = 0; r < newHeight; ++r) {

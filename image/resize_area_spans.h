@@ -59,3 +59,16 @@ inline AreaSpan AreaSpanOf(double from, double to, double footprint, int32_t cel
   }
   return span;
 }
+
+// The spans of `count` target columns from boundary `from` on, each boundary
+// the one before plus `footprint` (repeated addition, as every row sees
+// them); returns the boundary after the last, where the next batch begins.
+inline double AreaSpansOf(AreaSpan* spans, double from, double footprint, int32_t cells,
+                          int32_t count) {
+  for (int32_t c = 0; c < count; ++c) {
+    const double to = from + footprint;
+    spans[c] = AreaSpanOf(from, to, footprint, cells);
+    from = to;
+  }
+  return from;
+}
