@@ -1,0 +1,14 @@
+// The area-average resampler's AVX form. This file alone is compiled for AVX
+// (image/CMakeLists.txt), and runs only where ResizePathAvailable finds it.
+
+#include "image/resize_forms.h"
+
+#if QUORVEL_IMAGE_AVX && defined(__AVX__)
+#include "image/pixel_lanes.h"
+#include "image/resize_area_average_lanes.h"
+
+void ResizeAreaAverageAvx(const PixelImage& source, PixelImage* resized) {
+  const auto total = static_cast<float>(static_cast<int64_t>(source.width) * source.height);
+  ResizeAreaAverageLanes<PixelLanesAvx>(source, resized, _mm_set1_ps(total));
+}
+#endif
