@@ -54,8 +54,9 @@ struct PixelLanesSse2 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), zero);
     const __m128i alpha = _mm_shufflelo_epi16(words, 0xFF);
-    const __m128i factor = _mm_or_si128(_mm_and_si128(alpha, _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0)),
-                                        _mm_setr_epi16(0, 0, 0, 1, 0, 0, 0, 0));
+    const __m128i factor =
+        _mm_or_si128(_mm_and_si128(alpha, _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0)),
+                     _mm_setr_epi16(0, 0, 0, 1, 0, 0, 0, 0));
     return _mm_unpacklo_epi16(_mm_mullo_epi16(words, factor), zero);
   }
 

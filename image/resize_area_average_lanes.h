@@ -62,7 +62,8 @@ void ResizeAreaAverageLanes(const PixelImage& source, PixelImage* resized, Total
             sums[c] = Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight);
         } else {
           for (int32_t c = 0; c < count; ++c)
-            sums[c] = Ops::Add(sums[c], Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight));
+            sums[c] =
+                Ops::Add(sums[c], Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight));
         }
       }
       uint32_t* out = resized->pixels + static_cast<size_t>(r) * newWidth + c0;

@@ -1,7 +1,7 @@
 #include <cstddef>
 
-#include "image/resize_forms.h"
 #include "image/resize_area_spans.h"
+#include "image/resize_forms.h"
 #include "image/resize_paths.h"
 #include "image/resize_rounding.h"
 

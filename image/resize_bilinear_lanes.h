@@ -74,14 +74,16 @@ void ResizeBilinearLanes(const PixelImage& source, PixelImage* resized, Total to
     chunk.blendedRow[0] = chunk.blendedRow[1] = -1;
     for (int32_t r = 0; r < newHeight; ++r) {
       const BilinearTap y = BilinearTapOf(r, source.height, newHeight);
-      const typename Ops::Sum* low = chunk.blended[BilinearRowSlot(&chunk, source, y.left, y.right)];
+      const typename Ops::Sum* low =
+          chunk.blended[BilinearRowSlot(&chunk, source, y.left, y.right)];
       const typename Ops::Sum* high =
           chunk.blended[BilinearRowSlot(&chunk, source, y.right, y.left)];
       const double wLow = y.wLeft;
       const double wHigh = y.wRight;
       uint32_t* out = resized->pixels + static_cast<size_t>(r) * newWidth + c0;
       for (int32_t c = 0; c < chunk.count; ++c) {
-        const typename Ops::Sum sum = Ops::Add(Ops::Scale(low[c], wLow), Ops::Scale(high[c], wHigh));
+        const typename Ops::Sum sum =
+            Ops::Add(Ops::Scale(low[c], wLow), Ops::Scale(high[c], wHigh));
         if (!Ops::Finish(sum, total, out + c))
           out[c] = ResizeBilinearReferencePixel(&source, newWidth, newHeight, c0 + c, r);
       }

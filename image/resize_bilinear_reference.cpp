@@ -1,7 +1,7 @@
 #include <cstddef>
 
-#include "image/resize_forms.h"
 #include "image/resize_bilinear_taps.h"
+#include "image/resize_forms.h"
 #include "image/resize_paths.h"
 #include "image/resize_rounding.h"
 
@@ -54,6 +54,7 @@ void ResizeBilinearReferenceForm(const PixelImage& source, PixelImage* resized) 
   for (int32_t r = 0; r < resized->height; ++r) {
     const BilinearTap y = BilinearTapOf(r, source.height, resized->height);
     for (int32_t c = 0; c < resized->width; ++c)
-      *out++ = BilinearPixel(source.pixels, stride, BilinearTapOf(c, source.width, resized->width), y);
+      *out++ =
+          BilinearPixel(source.pixels, stride, BilinearTapOf(c, source.width, resized->width), y);
   }
 }
