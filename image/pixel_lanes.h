@@ -40,6 +40,7 @@ inline bool PixelLanesFinish(__m128 sums, __m128 total, uint32_t* out) {
 }
 
 struct PixelLanesSse2 {
+  using Total = __m128;   // the sum of the weights, in every lane
   using Cells = __m128i;  // four 32-bit lanes
   struct Sum {
     __m128d low;   // blue, green
@@ -75,14 +76,26 @@ struct PixelLanesSse2 {
 
   static Sum Add(Sum a, Sum b) { return {_mm_add_pd(a.low, b.low), _mm_add_pd(a.high, b.high)}; }
 
-  static bool Finish(Sum s, __m128 total, uint32_t* out) {
+  static Total TotalOf(float total) { return _mm_set1_ps(total); }
+
+  static bool Finish(Sum s, Total total, uint32_t* out) {
     return PixelLanesFinish(_mm_movelh_ps(_mm_cvtpd_ps(s.low), _mm_cvtpd_ps(s.high)), total, out);
+  }
+
+  // Two pixels; bit 0 (the first) and bit 1 (the second) set where Finish
+  // returned false and nothing was stored.
+  static int FinishPair(Sum a, Sum b, Total total, uint32_t* out) {
+    return (Finish(a, total, out) ? 0 : 1) | (Finish(b, total, out + 1) ? 0 : 2);
   }
 };
 #endif
 
 #if defined(__AVX__)
 struct PixelLanesAvx {
+  struct Total {
+    __m128 one;  // for one pixel
+    __m256 two;  // for two
+  };
   using Cells = __m128i;
   using Sum = __m256d;  // blue, green, red, alpha
 
@@ -104,8 +117,25 @@ struct PixelLanesAvx {
 
   static Sum Add(Sum a, Sum b) { return _mm256_add_pd(a, b); }
 
-  static bool Finish(Sum s, __m128 total, uint32_t* out) {
-    return PixelLanesFinish(_mm256_cvtpd_ps(s), total, out);
+  static Total TotalOf(float total) { return {_mm_set1_ps(total), _mm256_set1_ps(total)}; }
+
+  static bool Finish(Sum s, Total total, uint32_t* out) {
+    return PixelLanesFinish(_mm256_cvtpd_ps(s), total.one, out);
+  }
+
+  // PixelLanesFinish on two pixels side by side, one division for both.
+  static int FinishPair(Sum a, Sum b, Total total, uint32_t* out) {
+    const __m256 sums =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(a)), _mm256_cvtpd_ps(b), 1);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(sums, _mm256_setzero_ps(), _CMP_EQ_OQ)) & 0x88)
+      return (Finish(a, total, out) ? 0 : 1) | (Finish(b, total, out + 1) ? 0 : 2);
+    const __m256 divisor = _mm256_blend_ps(_mm256_permute_ps(sums, 0xFF), total.two, 0x88);
+    const __m256 half = _mm256_add_ps(_mm256_div_ps(sums, divisor), _mm256_set1_ps(0.5f));
+    const __m256i bytes = _mm256_cvttps_epi32(_mm256_min_ps(half, _mm256_set1_ps(255.0f)));
+    const __m128i words =
+        _mm_packs_epi32(_mm256_castsi256_si128(bytes), _mm256_extractf128_si256(bytes, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    return 0;
   }
 };
 #endif

@@ -8,8 +8,6 @@
 #include "image/resize_area_average_lanes.h"
 
 void ResizeAreaAverageSse2(const PixelImage& source, PixelImage* resized) {
-  // The weights of every target pixel add up to W x H units.
-  const auto total = static_cast<float>(static_cast<int64_t>(source.width) * source.height);
-  ResizeAreaAverageLanes<PixelLanesSse2>(source, resized, _mm_set1_ps(total));
+  ResizeAreaAverageLanes<PixelLanesSse2>(source, resized);
 }
 #endif

@@ -8,7 +8,6 @@
 #include "image/resize_area_average_lanes.h"
 
 void ResizeAreaAverageAvx(const PixelImage& source, PixelImage* resized) {
-  const auto total = static_cast<float>(static_cast<int64_t>(source.width) * source.height);
-  ResizeAreaAverageLanes<PixelLanesAvx>(source, resized, _mm_set1_ps(total));
+  ResizeAreaAverageLanes<PixelLanesAvx>(source, resized);
 }
 #endif

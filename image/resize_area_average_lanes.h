@@ -42,10 +42,21 @@ inline typename Ops::Sum AreaRowSum(const uint32_t* row, const AreaSpan& span, i
   return Ops::Add(sum, Ops::Weighted(Ops::CellsOf(row[span.end]), span.last));
 }
 
-template <typename Ops, typename Total>
-void ResizeAreaAverageLanes(const PixelImage& source, PixelImage* resized, Total total) {
+// The rare pixels that nothing visible covers, from the reference.
+inline void AreaFromReference(int missing, const PixelImage& source, const PixelImage& resized,
+                              int32_t c, int32_t r, uint32_t* out) {
+  for (int k = 0; k < 2; ++k)
+    if (missing & (1 << k))
+      out[k] = ResizeAreaAverageReferencePixel(&source, resized.width, resized.height, c + k, r);
+}
+
+template <typename Ops>
+void ResizeAreaAverageLanes(const PixelImage& source, PixelImage* resized) {
   const int32_t newWidth = resized->width;
   const int32_t newHeight = resized->height;
+  // The weights of every target pixel add up to W x H units.
+  const typename Ops::Total total =
+      Ops::TotalOf(static_cast<float>(static_cast<int64_t>(source.width) * source.height));
   const size_t stride = static_cast<size_t>(source.width);
   AreaSpan spans[AREA_CHUNK];
   typename Ops::Sum sums[AREA_CHUNK];
@@ -67,9 +78,12 @@ void ResizeAreaAverageLanes(const PixelImage& source, PixelImage* resized, Total
         }
       }
       uint32_t* out = resized->pixels + static_cast<size_t>(r) * newWidth + c0;
-      for (int32_t c = 0; c < count; ++c)
-        if (!Ops::Finish(sums[c], total, out + c))
-          out[c] = ResizeAreaAverageReferencePixel(&source, newWidth, newHeight, c0 + c, r);
+      int32_t c = 0;
+      for (; c + 2 <= count; c += 2)
+        if (const int missing = Ops::FinishPair(sums[c], sums[c + 1], total, out + c))
+          AreaFromReference(missing, source, *resized, c0 + c, r, out + c);
+      if (c < count && !Ops::Finish(sums[c], total, out + c))
+        AreaFromReference(1, source, *resized, c0 + c, r, out + c);
     }
   }
 }

@@ -8,7 +8,6 @@
 #include "image/resize_bilinear_lanes.h"
 
 void ResizeBilinearAvx(const PixelImage& source, PixelImage* resized) {
-  const auto total = static_cast<float>(4 * static_cast<int64_t>(resized->width) * resized->height);
-  ResizeBilinearLanes<PixelLanesAvx>(source, resized, _mm_set1_ps(total));
+  ResizeBilinearLanes<PixelLanesAvx>(source, resized);
 }
 #endif

@@ -6,7 +6,9 @@
 // so the bytes are the reference's; what differs is the order: a source row
 // is blended across the target columns once (wx0 * left + wx1 * right) and
 // kept while the target rows that need it go by, and each target pixel is
-// then wy0 * low + wy1 * high of two such rows.
+// then wy0 * low + wy1 * high of two such rows. Where a right pixel or a
+// high row weighs 0 (the same size, or a clamped edge) it is left out:
+// adding 0 * p changes no sum.
 //
 // Bounds: a premultiplied lane is below 2^16 and wx0 + wx1 = 2n' <= 2^16,
 // so a blended row's lanes are below 2^32; wy0 + wy1 = 2m' <= 2^16 makes a
@@ -27,7 +29,9 @@ constexpr int32_t BILINEAR_CHUNK = 256;
 
 template <typename Ops>
 struct BilinearChunk {
-  int32_t count;
+  int32_t first;  // the chunk's first target column
+  int32_t count;  // its columns
+  bool leftOnly;  // every right pixel weighs 0
   int32_t left[BILINEAR_CHUNK];
   int32_t right[BILINEAR_CHUNK];
   double wLeft[BILINEAR_CHUNK];
@@ -37,56 +41,93 @@ struct BilinearChunk {
 };
 
 template <typename Ops>
+void BilinearTableChunk(BilinearChunk<Ops>* chunk, int32_t first, int32_t count,
+                        int32_t sourceWidth, int32_t newWidth) {
+  chunk->first = first;
+  chunk->count = count;
+  chunk->leftOnly = true;
+  for (int32_t c = 0; c < count; ++c) {
+    const BilinearTap x = BilinearTapOf(first + c, sourceWidth, newWidth);
+    chunk->left[c] = x.left;
+    chunk->right[c] = x.right;
+    chunk->wLeft[c] = x.wLeft;
+    chunk->wRight[c] = x.wRight;
+    chunk->leftOnly = chunk->leftOnly && x.wRight == 0;
+  }
+  chunk->blendedRow[0] = chunk->blendedRow[1] = -1;
+}
+
+template <typename Ops>
 void BilinearBlendRow(BilinearChunk<Ops>* chunk, int slot, const uint32_t* row, int32_t index) {
   typename Ops::Sum* out = chunk->blended[slot];
-  for (int32_t c = 0; c < chunk->count; ++c)
-    out[c] = Ops::Add(Ops::Weighted(Ops::CellsOf(row[chunk->left[c]]), chunk->wLeft[c]),
-                      Ops::Weighted(Ops::CellsOf(row[chunk->right[c]]), chunk->wRight[c]));
+  if (chunk->leftOnly) {
+    for (int32_t c = 0; c < chunk->count; ++c)
+      out[c] = Ops::Weighted(Ops::CellsOf(row[chunk->left[c]]), chunk->wLeft[c]);
+  } else {
+    for (int32_t c = 0; c < chunk->count; ++c)
+      out[c] = Ops::Add(Ops::Weighted(Ops::CellsOf(row[chunk->left[c]]), chunk->wLeft[c]),
+                        Ops::Weighted(Ops::CellsOf(row[chunk->right[c]]), chunk->wRight[c]));
+  }
   chunk->blendedRow[slot] = index;
 }
 
-// The slot that holds source row `index`, blended on demand into the slot
-// that does not hold `keep`.
+// The blended source row `index`, made on demand in the slot that does not
+// hold `keep`.
 template <typename Ops>
-int BilinearRowSlot(BilinearChunk<Ops>* chunk, const PixelImage& source, int32_t index,
-                    int32_t keep) {
+const typename Ops::Sum* BilinearBlended(BilinearChunk<Ops>* chunk, const PixelImage& source,
+                                         int32_t index, int32_t keep) {
   for (int slot = 0; slot < 2; ++slot)
-    if (chunk->blendedRow[slot] == index) return slot;
+    if (chunk->blendedRow[slot] == index) return chunk->blended[slot];
   const int slot = chunk->blendedRow[0] == keep ? 1 : 0;
   BilinearBlendRow(chunk, slot, source.pixels + static_cast<size_t>(index) * source.width, index);
-  return slot;
+  return chunk->blended[slot];
 }
 
-template <typename Ops, typename Total>
-void ResizeBilinearLanes(const PixelImage& source, PixelImage* resized, Total total) {
+// The rare pixels that nothing visible covers, from the reference.
+inline void BilinearFromReference(int missing, const PixelImage& source, const PixelImage& resized,
+                                  int32_t c, int32_t r, uint32_t* out) {
+  for (int k = 0; k < 2; ++k)
+    if (missing & (1 << k))
+      out[k] = ResizeBilinearReferencePixel(&source, resized.width, resized.height, c + k, r);
+}
+
+// One target row of the chunk from its blended rows; `high` is null where
+// it weighs 0.
+template <typename Ops>
+void BilinearTargetRow(const PixelImage& source, const PixelImage& resized,
+                       const BilinearChunk<Ops>& chunk, const typename Ops::Sum* low, double wLow,
+                       const typename Ops::Sum* high, double wHigh, typename Ops::Total total,
+                       int32_t r, uint32_t* out) {
+  auto at = [&](int32_t c) {
+    return high ? Ops::Add(Ops::Scale(low[c], wLow), Ops::Scale(high[c], wHigh))
+                : Ops::Scale(low[c], wLow);
+  };
+  int32_t c = 0;
+  for (; c + 2 <= chunk.count; c += 2)
+    if (const int missing = Ops::FinishPair(at(c), at(c + 1), total, out + c))
+      BilinearFromReference(missing, source, resized, chunk.first + c, r, out + c);
+  if (c < chunk.count && !Ops::Finish(at(c), total, out + c))
+    BilinearFromReference(1, source, resized, chunk.first + c, r, out + c);
+}
+
+template <typename Ops>
+void ResizeBilinearLanes(const PixelImage& source, PixelImage* resized) {
   const int32_t newWidth = resized->width;
   const int32_t newHeight = resized->height;
+  const typename Ops::Total total =
+      Ops::TotalOf(static_cast<float>(4 * static_cast<int64_t>(newWidth) * newHeight));
   BilinearChunk<Ops> chunk;
   for (int32_t c0 = 0; c0 < newWidth; c0 += BILINEAR_CHUNK) {
-    chunk.count = newWidth - c0 < BILINEAR_CHUNK ? newWidth - c0 : BILINEAR_CHUNK;
-    for (int32_t c = 0; c < chunk.count; ++c) {
-      const BilinearTap x = BilinearTapOf(c0 + c, source.width, newWidth);
-      chunk.left[c] = x.left;
-      chunk.right[c] = x.right;
-      chunk.wLeft[c] = x.wLeft;
-      chunk.wRight[c] = x.wRight;
-    }
-    chunk.blendedRow[0] = chunk.blendedRow[1] = -1;
+    BilinearTableChunk(&chunk, c0, newWidth - c0 < BILINEAR_CHUNK ? newWidth - c0 : BILINEAR_CHUNK,
+                       source.width, newWidth);
     for (int32_t r = 0; r < newHeight; ++r) {
       const BilinearTap y = BilinearTapOf(r, source.height, newHeight);
-      const typename Ops::Sum* low =
-          chunk.blended[BilinearRowSlot(&chunk, source, y.left, y.right)];
+      const int32_t highRow = y.wRight ? y.right : y.left;
+      const typename Ops::Sum* low = BilinearBlended(&chunk, source, y.left, highRow);
       const typename Ops::Sum* high =
-          chunk.blended[BilinearRowSlot(&chunk, source, y.right, y.left)];
-      const double wLow = y.wLeft;
-      const double wHigh = y.wRight;
-      uint32_t* out = resized->pixels + static_cast<size_t>(r) * newWidth + c0;
-      for (int32_t c = 0; c < chunk.count; ++c) {
-        const typename Ops::Sum sum =
-            Ops::Add(Ops::Scale(low[c], wLow), Ops::Scale(high[c], wHigh));
-        if (!Ops::Finish(sum, total, out + c))
-          out[c] = ResizeBilinearReferencePixel(&source, newWidth, newHeight, c0 + c, r);
-      }
+          y.wRight ? BilinearBlended(&chunk, source, y.right, y.left) : nullptr;
+      BilinearTargetRow(source, *resized, chunk, low, y.wLeft, high, y.wRight, total, r,
+                        resized->pixels + static_cast<size_t>(r) * newWidth + c0);
     }
   }
 }
