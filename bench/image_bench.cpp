@@ -80,6 +80,28 @@ void BM_Resize(benchmark::State& state) {
   PixelImageRelease(&original);
 }
 
+// memcpy of a square image's bytes into a newly allocated image, the
+// previous copy freed first: what a resize costs at least, as it frees the
+// source and fills a new buffer. The report sets each resize beside the copy
+// of its source and of its result.
+void BM_CopyImage(benchmark::State& state) {
+  const auto size = static_cast<int16_t>(state.range(0));
+  PixelImage original{};
+  PixelImageAllocate(&original, size, size);
+  FillPicture(original.pixels, size, size);
+  const size_t bytes = static_cast<size_t>(size) * size * 4;
+  PixelImage copy{};
+  for (auto _ : state) {
+    PixelImageAllocate(&copy, size, size);
+    memcpy(copy.pixels, original.pixels, bytes);
+    benchmark::DoNotOptimize(copy.pixels);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  PixelImageRelease(&copy);
+  PixelImageRelease(&original);
+}
+BENCHMARK(BM_CopyImage)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({1024, 2048})->Args({2048, 2048})->Args({4096, 2048})->Args({4096, 512});
   b->Unit(benchmark::kMillisecond);

@@ -9,15 +9,15 @@
 // and the finish is resize_rounding.h's, lane by lane.
 //
 // The reference forms use none of this. The SSE2 lanes are built wherever
-// the compiler targets SSE2; the AVX lanes only in files compiled for AVX
-// (__AVX__), which run behind ResizeChosenPath's processor check.
+// the compiler targets SSE2; the AVX2 lanes only in files compiled for AVX2
+// (__AVX2__), which run behind ResizeChosenPath's processor check.
 
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__AVX__)
+#if defined(__AVX2__)
 #include <immintrin.h>
 #endif
 
@@ -63,6 +63,13 @@ struct PixelLanesSse2 {
 
   static Cells CellsAdd(Cells a, Cells b) { return _mm_add_epi32(a, b); }
 
+  // The cells of pixels[0..count), count >= 1, added up.
+  static Cells CellsSum(const uint32_t* pixels, int32_t count) {
+    Cells sum = CellsOf(pixels[0]);
+    for (int32_t j = 1; j < count; ++j) sum = CellsAdd(sum, CellsOf(pixels[j]));
+    return sum;
+  }
+
   static Sum Weighted(Cells cells, double weight) {
     const __m128d w = _mm_set1_pd(weight);
     return {_mm_mul_pd(_mm_cvtepi32_pd(cells), w),
@@ -90,8 +97,8 @@ struct PixelLanesSse2 {
 };
 #endif
 
-#if defined(__AVX__)
-struct PixelLanesAvx {
+#if defined(__AVX2__)
+struct PixelLanesAvx2 {
   struct Total {
     __m128 one;  // for one pixel
     __m256 two;  // for two
@@ -108,6 +115,26 @@ struct PixelLanesAvx {
   }
 
   static Cells CellsAdd(Cells a, Cells b) { return _mm_add_epi32(a, b); }
+
+  // Two pixels at a time, one in each half of a 256-bit register, the
+  // halves added at the end.
+  static Cells CellsSum(const uint32_t* pixels, int32_t count) {
+    const __m256i alpha =
+        _mm256_setr_epi8(12, -1, -1, -1, 12, -1, -1, -1, 12, -1, -1, -1, -1, -1, -1, -1, 12, -1, -1,
+                         -1, 12, -1, -1, -1, 12, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i one = _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 0, 1);
+    __m256i pairs = _mm256_setzero_si256();
+    int32_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+      const __m256i ints =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)));
+      const __m256i factor = _mm256_or_si256(_mm256_shuffle_epi8(ints, alpha), one);
+      pairs = _mm256_add_epi32(pairs, _mm256_mullo_epi16(ints, factor));
+    }
+    Cells sum = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+    if (j < count) sum = CellsAdd(sum, CellsOf(pixels[j]));
+    return sum;
+  }
 
   static Sum Weighted(Cells cells, double weight) {
     return _mm256_mul_pd(_mm256_cvtepi32_pd(cells), _mm256_set1_pd(weight));

@@ -33,12 +33,9 @@ template <typename Ops>
 inline typename Ops::Sum AreaRowSum(const uint32_t* row, const AreaSpan& span, int32_t n) {
   typename Ops::Sum sum = Ops::Weighted(Ops::CellsOf(row[span.start]), span.first);
   if (span.end == span.start) return sum;
-  if (span.end > span.start + 1) {
-    typename Ops::Cells inner = Ops::CellsOf(row[span.start + 1]);
-    for (int32_t j = span.start + 2; j < span.end; ++j)
-      inner = Ops::CellsAdd(inner, Ops::CellsOf(row[j]));
-    sum = Ops::Add(sum, Ops::Weighted(inner, n));
-  }
+  if (span.end > span.start + 1)
+    sum = Ops::Add(
+        sum, Ops::Weighted(Ops::CellsSum(row + span.start + 1, span.end - span.start - 1), n));
   return Ops::Add(sum, Ops::Weighted(Ops::CellsOf(row[span.end]), span.last));
 }
 

@@ -13,7 +13,7 @@
 enum class ResizePath {
   Portable,  // the reference form itself, for any processor
   Sse2,      // exact sums in SSE2 lanes, four byte positions a pixel
-  Avx,       // the same sums in AVX lanes, compiled for AVX, run where it is present
+  Avx2,      // the same sums in AVX2 lanes, compiled for AVX2, run where it is present
 };
 
 // Whether this build has the path and this processor can run it.
