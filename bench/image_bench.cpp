@@ -103,7 +103,13 @@ void BM_CopyImage(benchmark::State& state) {
 BENCHMARK(BM_CopyImage)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({1024, 2048})->Args({2048, 2048})->Args({4096, 2048})->Args({4096, 512});
+  // 2047 -> 2048 is the largest target with every weight fractional; at the
+  // same size both filters give the source itself.
+  b->Args({1024, 2048})
+      ->Args({2047, 2048})
+      ->Args({2048, 2048})
+      ->Args({4096, 2048})
+      ->Args({4096, 512});
   b->Unit(benchmark::kMillisecond);
 }
 // The resamplers as the converter runs them (the fastest path this processor

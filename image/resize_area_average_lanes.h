@@ -42,7 +42,7 @@ inline typename Ops::Sum AreaRowSum(const uint32_t* row, const AreaSpan& span, i
 // The rare pixels that nothing visible covers, from the reference.
 inline void AreaFromReference(int missing, const PixelImage& source, const PixelImage& resized,
                               int32_t c, int32_t r, uint32_t* out) {
-  for (int k = 0; k < 2; ++k)
+  for (int k = 0; k < 8; ++k)
     if (missing & (1 << k))
       out[k] = ResizeAreaAverageReferencePixel(&source, resized.width, resized.height, c + k, r);
 }
@@ -76,11 +76,12 @@ void ResizeAreaAverageLanes(const PixelImage& source, PixelImage* resized) {
       }
       uint32_t* out = resized->pixels + static_cast<size_t>(r) * newWidth + c0;
       int32_t c = 0;
-      for (; c + 2 <= count; c += 2)
-        if (const int missing = Ops::FinishPair(sums[c], sums[c + 1], total, out + c))
+      for (; c + 8 <= count; c += 8)
+        if (const int missing = Ops::FinishEight(sums + c, total, out + c))
           AreaFromReference(missing, source, *resized, c0 + c, r, out + c);
-      if (c < count && !Ops::Finish(sums[c], total, out + c))
-        AreaFromReference(1, source, *resized, c0 + c, r, out + c);
+      for (; c < count; ++c)
+        if (!Ops::Finish(sums[c], total, out + c))
+          AreaFromReference(1, source, *resized, c0 + c, r, out + c);
     }
   }
 }
