@@ -25,6 +25,18 @@ void FillPicture(uint32_t* pixels, int width, int height) {
     }
 }
 
+// A sprite: an opaque disc of the picture on fully transparent pixels that
+// keep a colour, so that about half the target pixels see nothing visible.
+void FillSprite(uint32_t* pixels, int width, int height) {
+  FillPicture(pixels, width, height);
+  const double cx = width / 2.0, cy = height / 2.0,
+               radius = 0.4 * (width < height ? width : height);
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c)
+      if ((c - cx) * (c - cx) + (r - cy) * (r - cy) > radius * radius)
+        pixels[static_cast<size_t>(r) * width + c] &= 0x00FFFFFFu;
+}
+
 void SetRate(benchmark::State& state, double pixels, const char* name) {
   state.counters[name] =
       benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
@@ -57,13 +69,14 @@ void BM_ImportBitmap(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportBitmap)->Arg(2048)->Unit(benchmark::kMillisecond);
 
-template <void (*Resize)(PixelImage*, int16_t, int16_t)>
+template <void (*Resize)(PixelImage*, int16_t, int16_t),
+          void (*Fill)(uint32_t*, int, int) = FillPicture>
 void BM_Resize(benchmark::State& state) {
   const auto source = static_cast<int16_t>(state.range(0));
   const auto target = static_cast<int16_t>(state.range(1));
   PixelImage original{};
   PixelImageAllocate(&original, source, source);
-  FillPicture(original.pixels, source, source);
+  Fill(original.pixels, source, source);
   const size_t bytes = static_cast<size_t>(source) * source * 4;
   PixelImage image{};
   for (auto _ : state) {
@@ -116,6 +129,16 @@ void Sizes(benchmark::internal::Benchmark* b) {
 // has), then their reference forms, one target pixel at a time.
 BENCHMARK(BM_Resize<ResizeBilinear>)->Name("BM_ResizeBilinear")->Apply(Sizes);
 BENCHMARK(BM_Resize<ResizeAreaAverage>)->Name("BM_ResizeAreaAverage")->Apply(Sizes);
+BENCHMARK(BM_Resize<ResizeBilinear, FillSprite>)
+    ->Name("BM_ResizeBilinearSprite")
+    ->Args({1024, 2048})
+    ->Args({4096, 512})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resize<ResizeAreaAverage, FillSprite>)
+    ->Name("BM_ResizeAreaAverageSprite")
+    ->Args({1024, 2048})
+    ->Args({4096, 512})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resize<ResizeBilinearReference>)->Name("BM_ResizeBilinearReference")->Apply(Sizes);
 BENCHMARK(BM_Resize<ResizeAreaAverageReference>)
     ->Name("BM_ResizeAreaAverageReference")

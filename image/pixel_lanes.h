@@ -41,6 +41,15 @@ inline bool PixelLanesFinish(__m128 sums, __m128 inverseTotal, uint32_t* out) {
   return true;
 }
 
+// (pb, pg, pr, 0), the colour sums without alpha of a pixel that nothing
+// visible covers, times 1 / total in every lane: its colour, and alpha 0.
+inline void PixelLanesFinishPlain(__m128 sums, __m128 inverseTotal, uint32_t* out) {
+  const __m128 half = _mm_add_ps(_mm_mul_ps(sums, inverseTotal), _mm_set1_ps(0.5f));
+  const __m128i bytes = _mm_cvttps_epi32(_mm_min_ps(half, _mm_set1_ps(255.0f)));
+  const __m128i words = _mm_packs_epi32(bytes, bytes);
+  *out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
 struct PixelLanesSse2 {
   using Total = __m128;   // the sum of the weights, in every lane
   using Cells = __m128i;  // four 32-bit lanes
@@ -65,10 +74,24 @@ struct PixelLanesSse2 {
 
   static Cells CellsAdd(Cells a, Cells b) { return _mm_add_epi32(a, b); }
 
-  // The cells of pixels[0..count), count >= 1, added up.
+  // (b, g, r, 0): a pixel's colour without alpha.
+  static Cells PlainOf(uint32_t pixel) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(pixel & 0xFFFFFFu));
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+  }
+
+  // The cells of pixels[0..count), count >= 1, added up; PlainSum likewise
+  // without alpha.
   static Cells CellsSum(const uint32_t* pixels, int32_t count) {
     Cells sum = CellsOf(pixels[0]);
     for (int32_t j = 1; j < count; ++j) sum = CellsAdd(sum, CellsOf(pixels[j]));
+    return sum;
+  }
+
+  static Cells PlainSum(const uint32_t* pixels, int32_t count) {
+    Cells sum = PlainOf(pixels[0]);
+    for (int32_t j = 1; j < count; ++j) sum = CellsAdd(sum, PlainOf(pixels[j]));
     return sum;
   }
 
@@ -95,6 +118,10 @@ struct PixelLanesSse2 {
 
   static bool Finish(Sum s, Total total, uint32_t* out) {
     return PixelLanesFinish(_mm_movelh_ps(_mm_cvtpd_ps(s.low), _mm_cvtpd_ps(s.high)), total, out);
+  }
+
+  static void FinishPlain(Sum s, Total total, uint32_t* out) {
+    PixelLanesFinishPlain(_mm_movelh_ps(_mm_cvtpd_ps(s.low), _mm_cvtpd_ps(s.high)), total, out);
   }
 
   // Eight pixels; bit k set where pixel k was not stored (Finish was false).
@@ -126,6 +153,10 @@ struct PixelLanesAvx2 {
 
   static Cells CellsAdd(Cells a, Cells b) { return _mm_add_epi32(a, b); }
 
+  static Cells PlainOf(uint32_t pixel) {
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(pixel & 0xFFFFFFu)));
+  }
+
   // The cells of pixels[0] and pixels[1], one in each half.
   static __m256i PremultipliedPair(const uint32_t* pixels) {
     const __m256i alpha =
@@ -144,6 +175,20 @@ struct PixelLanesAvx2 {
     for (; j + 2 <= count; j += 2) pairs = _mm256_add_epi32(pairs, PremultipliedPair(pixels + j));
     Cells sum = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
     if (j < count) sum = CellsAdd(sum, CellsOf(pixels[j]));
+    return sum;
+  }
+
+  static Cells PlainSum(const uint32_t* pixels, int32_t count) {
+    const __m256i colour = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+    __m256i pairs = _mm256_setzero_si256();
+    int32_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+      const __m256i ints =
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)));
+      pairs = _mm256_add_epi32(pairs, _mm256_and_si256(ints, colour));
+    }
+    Cells sum = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+    if (j < count) sum = CellsAdd(sum, PlainOf(pixels[j]));
     return sum;
   }
 
@@ -173,6 +218,10 @@ struct PixelLanesAvx2 {
     return PixelLanesFinish(_mm256_cvtpd_ps(s), total.one, out);
   }
 
+  static void FinishPlain(Sum s, Total total, uint32_t* out) {
+    PixelLanesFinishPlain(_mm256_cvtpd_ps(s), total.one, out);
+  }
+
   // PixelLanesFinish on eight pixels, their eight reciprocals in one
   // division. The pixels go in pairs, one in each 128-bit half (pixels 0
   // and 1 in `pair[0]`, and so on); their alpha sums gather as 0, 2, 4, 6 in
@@ -185,7 +234,9 @@ struct PixelLanesAvx2 {
     const __m256 alpha =
         _mm256_shuffle_ps(_mm256_unpackhi_ps(pair[0], pair[1]),
                           _mm256_unpackhi_ps(pair[2], pair[3]), _MM_SHUFFLE(3, 2, 3, 2));
-    if (_mm256_movemask_ps(_mm256_cmp_ps(alpha, _mm256_setzero_ps(), _CMP_EQ_OQ))) {
+    if (const int zero =
+            _mm256_movemask_ps(_mm256_cmp_ps(alpha, _mm256_setzero_ps(), _CMP_EQ_OQ))) {
+      if (zero == 0xFF) return 0xFF;  // all eight, as in a transparent margin
       int missing = 0;
       for (int k = 0; k < 8; ++k) missing |= Finish(s[k], total, out + k) ? 0 : 1 << k;
       return missing;

@@ -18,7 +18,6 @@
 
 #include "image/pixel_image.h"
 #include "image/resize_bilinear_taps.h"
-#include "image/resize_paths.h"
 
 // Unnamed for the reason given in resize_bilinear_taps.h.
 namespace {
@@ -92,21 +91,39 @@ const typename Ops::Sum* BilinearBlended(BilinearChunk<Ops>* chunk, const PixelI
   return chunk->blended[slot];
 }
 
-// The rare pixels that nothing visible covers, from the reference.
-inline void BilinearFromReference(int missing, const PixelImage& source, const PixelImage& resized,
-                                  int32_t c, int32_t r, uint32_t* out) {
-  for (int k = 0; k < 8; ++k)
-    if (missing & (1 << k))
-      out[k] = ResizeBilinearReferencePixel(&source, resized.width, resized.height, c + k, r);
+// The pixels that nothing visible covers (bit k of `missing` for out[k]):
+// the same taps without alpha, finished as the reference finishes them.
+template <typename Ops>
+void BilinearPlainPixels(int missing, const PixelImage& source, const BilinearChunk<Ops>& chunk,
+                         int32_t c, const BilinearTap& y, typename Ops::Total total,
+                         uint32_t* out) {
+  const uint32_t* rows[2] = {source.pixels + static_cast<size_t>(y.left) * source.width,
+                             source.pixels + static_cast<size_t>(y.right) * source.width};
+  const double wRows[2] = {static_cast<double>(y.wLeft), static_cast<double>(y.wRight)};
+  for (int k = 0; k < 8; ++k) {
+    if (!(missing & (1 << k))) continue;
+    const int32_t left = chunk.left[c + k];
+    typename Ops::Sum across[2];
+    for (int i = 0; i < 2; ++i) {
+      across[i] = Ops::Weighted(Ops::PlainOf(rows[i][left]), chunk.wLeft[c + k]);
+      if (!chunk.leftOnly)
+        across[i] = Ops::Add(across[i],
+                             Ops::Weighted(Ops::PlainOf(rows[i][left + 1]), chunk.wRight[c + k]));
+    }
+    const typename Ops::Sum sum =
+        Ops::Add(Ops::Scale(across[0], wRows[0]), Ops::Scale(across[1], wRows[1]));
+    Ops::FinishPlain(sum, total, out + k);
+  }
 }
 
 // One target row of the chunk from its blended rows; `high` is null where
 // it weighs 0.
 template <typename Ops>
-void BilinearTargetRow(const PixelImage& source, const PixelImage& resized,
-                       const BilinearChunk<Ops>& chunk, const typename Ops::Sum* low, double wLow,
-                       const typename Ops::Sum* high, double wHigh, typename Ops::Total total,
-                       int32_t r, uint32_t* out) {
+void BilinearTargetRow(const PixelImage& source, const BilinearChunk<Ops>& chunk,
+                       const typename Ops::Sum* low, const typename Ops::Sum* high,
+                       const BilinearTap& y, typename Ops::Total total, uint32_t* out) {
+  const double wLow = y.wLeft;
+  const double wHigh = y.wRight;
   auto at = [&](int32_t c) {
     return high ? Ops::Add(Ops::Scale(low[c], wLow), Ops::Scale(high[c], wHigh))
                 : Ops::Scale(low[c], wLow);
@@ -116,11 +133,11 @@ void BilinearTargetRow(const PixelImage& source, const PixelImage& resized,
     typename Ops::Sum sums[8];
     for (int k = 0; k < 8; ++k) sums[k] = at(c + k);
     if (const int missing = Ops::FinishEight(sums, total, out + c))
-      BilinearFromReference(missing, source, resized, chunk.first + c, r, out + c);
+      BilinearPlainPixels(missing, source, chunk, c, y, total, out + c);
   }
   for (; c < chunk.count; ++c)
     if (!Ops::Finish(at(c), total, out + c))
-      BilinearFromReference(1, source, resized, chunk.first + c, r, out + c);
+      BilinearPlainPixels(1, source, chunk, c, y, total, out + c);
 }
 
 template <typename Ops>
@@ -139,7 +156,7 @@ void ResizeBilinearLanes(const PixelImage& source, PixelImage* resized) {
       const typename Ops::Sum* low = BilinearBlended(&chunk, source, y.left, highRow);
       const typename Ops::Sum* high =
           y.wRight ? BilinearBlended(&chunk, source, y.right, y.left) : nullptr;
-      BilinearTargetRow(source, *resized, chunk, low, y.wLeft, high, y.wRight, total, r,
+      BilinearTargetRow(source, chunk, low, high, y, total,
                         resized->pixels + static_cast<size_t>(r) * newWidth + c0);
     }
   }
