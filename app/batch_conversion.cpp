@@ -44,21 +44,23 @@ void ShowProgress(ConversionUi* ui, uint32_t index, uint32_t count) {
   ui->SetControlText(IDC_STATUS, status);
 }
 
-// Derives the output path, and refuses one that cannot be used: a path too
-// long for the buffer (it is never cut to a name that may belong to another
-// file) and one that names the input itself, which the write would destroy.
+// Derives the output path, and refuses one that cannot be used: a path
+// with no name to extend, one too long for the buffer (it is never cut to a
+// name that may belong to another file) and one that leads to the input
+// itself, by its name or through a link, which the write would destroy.
 int PrepareOutputPath(ConversionUi* ui, const char* path, const char* extension,
                       const char* writeFailedFormat, char* outputPath, size_t capacity) {
   switch (OutputPathFor(path, extension, outputPath, capacity)) {
     case OUTPUT_PATH_OK:
       break;
     case OUTPUT_PATH_TOO_SHORT:
+      ShowPathMessage(ui, writeFailedFormat, path);
       return BATCH_FILE_PATH_TOO_SHORT;
     default:
       ShowPathMessage(ui, writeFailedFormat, path);
       return BATCH_FILE_PATH_TOO_LONG;
   }
-  if (PlatformSamePath(path, outputPath)) {
+  if (PlatformSamePath(path, outputPath) || PlatformSameFile(path, outputPath)) {
     ShowPathMessage(ui, BATCH_OVERWRITES_INPUT_FORMAT, path);
     return BATCH_FILE_OVERWRITES_INPUT;
   }

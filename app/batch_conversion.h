@@ -36,14 +36,14 @@ inline constexpr const char* BATCH_WRITE_TGA_FAILED_FORMAT = "Error: couldn't wr
 inline constexpr const char* BATCH_OVERWRITES_INPUT_FORMAT =
     "Error: output would overwrite the input file '%s'";
 
-// What became of one file. Every result but BATCH_FILE_CONVERTED and
-// BATCH_FILE_PATH_TOO_SHORT has shown a message by the time it is returned
-// (BATCH_FILE_NOT_IMPORTED through the import's own message box).
+// What became of one file. Every result but BATCH_FILE_CONVERTED has shown
+// a message by the time it is returned (BATCH_FILE_NOT_IMPORTED through the
+// import's own message box).
 inline constexpr int BATCH_FILE_CONVERTED = 0;
 inline constexpr int BATCH_FILE_NOT_LOADED = 1;        // load, decode or bitmap failed
 inline constexpr int BATCH_FILE_NOT_IMPORTED = 2;      // not 32 bits per pixel
 inline constexpr int BATCH_FILE_OUT_OF_MEMORY = 3;     // no pixel grid for the import or resize
-inline constexpr int BATCH_FILE_PATH_TOO_SHORT = 4;    // 4 characters or fewer; skipped silently
+inline constexpr int BATCH_FILE_PATH_TOO_SHORT = 4;    // no name to derive the output from
 inline constexpr int BATCH_FILE_PATH_TOO_LONG = 5;     // the output path does not fit its buffer
 inline constexpr int BATCH_FILE_OVERWRITES_INPUT = 6;  // the output path names the input
 inline constexpr int BATCH_FILE_WRITE_FAILED = 7;      // the output file was not written

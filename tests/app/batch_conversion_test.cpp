@@ -51,7 +51,7 @@ TgaShape ReadTgaShape(const std::string& path) {
 std::set<std::string> FilesUnder(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(fs::relative(entry.path(), folder).string());
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   }
   return names;
 }
@@ -291,21 +291,30 @@ TEST_F(BatchConversion, AnOutputThatCannotBeWrittenIsReported) {
   EXPECT_EQ(FilesUnder(folder.path()), (std::set<std::string>{"a.png", "a.tga", "b.png", "b.tga"}));
 }
 
-TEST_F(BatchConversion, PathsOfFourCharactersOrFewerAreSkippedSilently) {
+// A name of four characters or fewer is extended, never replaced whole or
+// cut back into the folder above; a path with no name at all is reported.
+TEST_F(BatchConversion, ShortNamesGetTheExtensionAppended) {
+  fs::create_directory(folder / "data");
+  WriteBytes(folder / "data/x", RgbaPng(2, 2));
   WriteBytes(folder / "b.pn", RgbaPng(2, 2));
   WriteBytes(folder / "cd.pn", RgbaPng(2, 2));
+  WriteBytes(folder / "da.tga", RgbaPng(1, 1));  // what the old rule would have replaced
+  const Bytes unrelated = ReadBytes(folder / "da.tga");
   const fs::path previous = fs::current_path();
   fs::current_path(folder.path());
   Select("b.pn");
   Select("cd.pn");
+  Select("data/x");
   Convert();
   fs::current_path(previous);
 
-  EXPECT_EQ(ui.events,
-            (std::vector<UiEvent>{Status(Processing(0, 2)), Status(Processing(1, 2)),
-                                  Status(BATCH_IDLE_STATUS), InformationEvent("Completed!")}));
-  EXPECT_EQ(FilesUnder(folder.path()), (std::set<std::string>{"b.pn", "cd.pn", "c.tga"}));
-  EXPECT_EQ(ui.bitmapsDeleted, 2);
+  EXPECT_EQ(ui.events, (std::vector<UiEvent>{Status(Processing(0, 3)), Status(Processing(1, 3)),
+                                             Status(Processing(2, 3)), Status(BATCH_IDLE_STATUS),
+                                             InformationEvent("Completed!")}));
+  EXPECT_EQ(FilesUnder(folder.path()),
+            (std::set<std::string>{"b.pn", "b.pn.tga", "cd.pn", "c.tga", "da.tga", "data", "data/x",
+                                   "data/x.tga"}));
+  EXPECT_EQ(ReadBytes(folder / "da.tga"), unrelated);
 }
 
 TEST_F(BatchConversion, AnOutputPathTooLongForItsBufferIsReportedNotCut) {

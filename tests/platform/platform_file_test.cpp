@@ -67,7 +67,7 @@ TEST_F(PlatformFileTest, MissingFileAndFolderDoNotOpen) {
   EXPECT_EQ(PlatformOpenFileForRead(dir_.string().c_str()), PLATFORM_INVALID_FILE);
 }
 
-TEST_F(PlatformFileTest, TempFileBesideTargetReplacesIt) {
+TEST_F(PlatformFileTest, OutputReplacesTheTargetOnlyWhenCommitted) {
   std::string target = Path("out.tga");
   {
     PlatformFile old = PlatformCreateFileForWrite(target.c_str());
@@ -75,23 +75,39 @@ TEST_F(PlatformFileTest, TempFileBesideTargetReplacesIt) {
     PlatformWriteFile(old, "old", 3, &written);
     PlatformCloseFile(old);
   }
-  char temp[512];
-  PlatformFile tmp = PlatformCreateTempFileBeside(target.c_str(), temp, sizeof temp);
-  ASSERT_NE(tmp, PLATFORM_INVALID_FILE);
-  EXPECT_EQ(fs::path(temp).parent_path(), dir_);
-  EXPECT_NE(std::string(temp), target);
-  uint32_t written = 0;
-  PlatformWriteFile(tmp, "new!", 4, &written);
-  PlatformCloseFile(tmp);
-  ASSERT_TRUE(PlatformReplaceFile(temp, target.c_str()));
-  EXPECT_FALSE(fs::exists(temp));
-  EXPECT_EQ(fs::file_size(target), 4u);
+  for (bool commit : {false, true}) {
+    PlatformOutputFile output;
+    ASSERT_TRUE(PlatformOutputBegin(&output, target.c_str()));
+    uint32_t written = 0;
+    PlatformWriteFile(output.file, "new!", 4, &written);
+    EXPECT_EQ(fs::file_size(target), 3u) << "the target changed before the commit";
+    if (commit) {
+      ASSERT_TRUE(PlatformOutputCommit(&output, target.c_str()));
+    } else {
+      PlatformOutputAbandon(&output);
+    }
+    EXPECT_EQ(fs::file_size(target), commit ? 4u : 3u);
+    // Nothing beside the target: no temporary outlives the output.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  }
 }
 
-TEST_F(PlatformFileTest, TempFileNeedsRoomForItsName) {
-  std::string target = Path("out.tga");
-  char temp[8];
-  EXPECT_EQ(PlatformCreateTempFileBeside(target.c_str(), temp, sizeof temp), PLATFORM_INVALID_FILE);
+TEST_F(PlatformFileTest, SameFileComparesIdentityNotNames) {
+  const std::string a = Path("a.png");
+  {
+    PlatformFile f = PlatformCreateFileForWrite(a.c_str());
+    PlatformCloseFile(f);
+  }
+  EXPECT_TRUE(PlatformSameFile(a.c_str(), a.c_str()));
+  EXPECT_TRUE(PlatformSameFile(a.c_str(), (dir_.string() + "/./a.png").c_str()));
+  EXPECT_FALSE(PlatformSameFile(a.c_str(), Path("missing.tga").c_str()));
+  EXPECT_FALSE(PlatformSameFile(Path("missing.tga").c_str(), Path("missing.tga").c_str()));
+  const std::string b = Path("b.png");
+  {
+    PlatformFile f = PlatformCreateFileForWrite(b.c_str());
+    PlatformCloseFile(f);
+  }
+  EXPECT_FALSE(PlatformSameFile(a.c_str(), b.c_str()));
 }
 
 TEST(PlatformHeap, InjectedFailureAndLiveCount) {
