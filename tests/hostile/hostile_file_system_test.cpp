@@ -489,4 +489,48 @@ TEST(HostileFileSystem, TheLongestLegalNamesAreWritten) {
   }
 }
 
+// Files of a few dozen bytes that claim huge images: refused from the
+// header where the road can only refuse, by the pixel limit where asked,
+// and a stream that ends early fails at once (how soon is the benchmark's
+// business; here the results).
+TEST(HostileFileSystem, SmallFilesWithHugeHeadersAreRefusedFromTheHeader) {
+  using quorvel::test::PngBuilder;
+  TempFolder folder;
+  const Bytes ended = {0x78, 0x9c, 0x03, 0x00};  // a final fixed block, empty at once
+  const auto file = [&](const char* name, uint32_t width, uint32_t height, uint8_t colorType,
+                        const Bytes& idat) {
+    WriteBytes(folder / name,
+               PngBuilder()
+                   .Ihdr({.width = width, .height = height, .bitDepth = 8, .colorType = colorType})
+                   .Idat(idat)
+                   .Iend()
+                   .Build());
+    return folder / name;
+  };
+  // A Huffman-only stream cut short: past its end the code of zero bits is
+  // a literal, which would fill rawData to its end before failing.
+  Bytes rows(4000);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 % 5 == 0 ? i : 0);
+  Bytes cut = quorvel::test::ZlibCompressWith(rows, 9, quorvel::test::ZlibStrategy::HuffmanOnly);
+  cut.resize(88);
+  const std::string grey = file("grey.png", 65536, 32768, 0, ended);
+  const std::string wide = file("wide.png", 40000, 2, 6, ended);
+  const std::string many = file("many.png", 32767, 32767, 6, cut);
+  const std::string shortStream = file("short.png", 8960, 8960, 6, cut);
+
+  CliRun run = RunCli({grey, wide, many, shortStream}, folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, Lines({"Error: 8 bit file instead of 32 bit.",
+                            "Error: PNG file '" + wide + "' is wider or higher than 32767 pixels",
+                            "Error: PNG file '" + many + "' has more pixels than the limit",
+                            "Error: couldn't decode PNG file '" + shortStream + "'"}));
+  run = RunCli({"--max-pixels", "2000000000", many}, folder);
+  EXPECT_EQ(run.err, Lines({"Error: couldn't decode PNG file '" + many + "'"}));
+  // --bmp decodes every type.
+  const std::string grey2 = file("grey2.png", 3, 2, 0, quorvel::test::ZlibCompress(Bytes(8), 9));
+  run = RunCli({"--bmp", grey2}, folder);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(folder / "grey2.bmp"));
+}
+
 }  // namespace
