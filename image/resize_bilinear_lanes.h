@@ -26,7 +26,7 @@ namespace {
 // the stack (about 170 KB; every thread that converts has a megabyte or
 // more). A chunk as wide as the widest target reads each source row in one
 // run: in chunks of 256 columns a 4096 -> 2048 shrink read 2 KB of a row,
-// then jumped to the next, and ran 38 % slower (the prefetcher falls behind).
+// then jumped to the next, and ran a third slower (the prefetcher falls behind).
 constexpr int32_t BILINEAR_CHUNK = 2048;
 
 template <typename Ops>
