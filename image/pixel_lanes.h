@@ -100,6 +100,15 @@ struct PixelLanesSse2 {
     return Add(Weighted(CellsOf(pixels[0]), wLeft), Weighted(CellsOf(pixels[1]), wRight));
   }
 
+  // first * pixels[0] + n * (pixels[1] + ... + pixels[inner]) + last *
+  // pixels[inner + 1], premultiplied: one source row under an area span.
+  static Sum RowSpan(const uint32_t* pixels, int32_t inner, int32_t first, int32_t last,
+                     int32_t n) {
+    Sum sum = Add(Weighted(CellsOf(pixels[0]), first), Weighted(CellsOf(pixels[inner + 1]), last));
+    if (inner > 0) sum = Add(sum, Weighted(CellsSum(pixels + 1, inner), n));
+    return sum;
+  }
+
   static Sum Weighted(Cells cells, double weight) {
     const __m128d w = _mm_set1_pd(weight);
     return {_mm_mul_pd(_mm_cvtepi32_pd(cells), w),
@@ -199,6 +208,17 @@ struct PixelLanesAvx2 {
         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(both)), _mm256_set1_pd(wLeft)),
         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(both, 1)),
                       _mm256_set1_pd(wRight)));
+  }
+
+  // RowSpan in 32-bit lanes, converted once. The weights of the span add up
+  // to the source width s, so every lane stays below s * 2^16 < 2^31.
+  static Sum RowSpan(const uint32_t* pixels, int32_t inner, int32_t first, int32_t last,
+                     int32_t n) {
+    Cells sum = _mm_add_epi32(_mm_mullo_epi32(CellsOf(pixels[0]), _mm_set1_epi32(first)),
+                              _mm_mullo_epi32(CellsOf(pixels[inner + 1]), _mm_set1_epi32(last)));
+    if (inner > 0)
+      sum = _mm_add_epi32(sum, _mm_mullo_epi32(CellsSum(pixels + 1, inner), _mm_set1_epi32(n)));
+    return _mm256_cvtepi32_pd(sum);
   }
 
   static Sum Weighted(Cells cells, double weight) {

@@ -32,19 +32,19 @@ constexpr int32_t AREA_CHUNK = 1024;
 // the colour without alpha, for the pixels that nothing visible covers.
 template <typename Ops, bool PLAIN = false>
 inline typename Ops::Sum AreaRowSum(const uint32_t* row, const AreaSpan& span, int32_t n) {
-  auto of = [](uint32_t pixel) { return PLAIN ? Ops::PlainOf(pixel) : Ops::CellsOf(pixel); };
-  // Two cells (enlarging, or near the same size) load as neighbours.
-  if (!PLAIN && span.end == span.start + 1)
-    return Ops::BlendNeighbours(row + span.start, span.first, span.last);
-  typename Ops::Sum sum = Ops::Weighted(of(row[span.start]), span.first);
-  if (span.end == span.start) return sum;
-  if (span.end > span.start + 1) {
-    const uint32_t* inner = row + span.start + 1;
-    const int32_t count = span.end - span.start - 1;
-    sum = Ops::Add(
-        sum, Ops::Weighted(PLAIN ? Ops::PlainSum(inner, count) : Ops::CellsSum(inner, count), n));
+  if (!PLAIN) {
+    if (span.end == span.start) return Ops::Weighted(Ops::CellsOf(row[span.start]), span.first);
+    // Two cells (enlarging, or near the same size) load as neighbours.
+    if (span.end == span.start + 1)
+      return Ops::BlendNeighbours(row + span.start, span.first, span.last);
+    return Ops::RowSpan(row + span.start, span.end - span.start - 1, span.first, span.last, n);
   }
-  return Ops::Add(sum, Ops::Weighted(of(row[span.end]), span.last));
+  typename Ops::Sum sum = Ops::Weighted(Ops::PlainOf(row[span.start]), span.first);
+  if (span.end == span.start) return sum;
+  if (span.end > span.start + 1)
+    sum = Ops::Add(
+        sum, Ops::Weighted(Ops::PlainSum(row + span.start + 1, span.end - span.start - 1), n));
+  return Ops::Add(sum, Ops::Weighted(Ops::PlainOf(row[span.end]), span.last));
 }
 
 // The pixels that nothing visible covers (bit k of `missing` for out[k]):
