@@ -1,13 +1,17 @@
 #include "app/batch_conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "app/batch_same_output.h"
 #include "app/dialog_ids.h"
 #include "app/output_path.h"
 #include "app/size_field.h"
 #include "image/image_resize.h"
 #include "image/pixel_image_owner.h"
+#include "platform/platform_error.h"
 #include "platform/platform_file.h"
 #include "png/png_decoder.h"
 #include "png/png_decoder_owner.h"
@@ -44,19 +48,18 @@ void ShowProgress(ConversionUi* ui, uint32_t index, uint32_t count) {
   ui->SetControlText(IDC_STATUS, status);
 }
 
-// Derives the output path, and refuses one that cannot be used: a path too
-// long for the buffer (it is never cut to a name that may belong to another
-// file) and one that names the input itself, which the write would destroy.
-int PrepareOutputPath(ConversionUi* ui, const char* path, const char* extension,
-                      const char* writeFailedFormat, char* outputPath, size_t capacity) {
-  switch (OutputPathFor(path, extension, outputPath, capacity)) {
-    case OUTPUT_PATH_OK:
-      break;
-    case OUTPUT_PATH_TOO_SHORT:
-      return BATCH_FILE_PATH_TOO_SHORT;
-    default:
-      ShowPathMessage(ui, writeFailedFormat, path);
-      return BATCH_FILE_PATH_TOO_LONG;
+// Refuses an output path that cannot be used, once the file has been
+// decoded and imported, where the loop has always judged it: none derived
+// (a path of four characters or fewer is passed over silently), one too
+// long for the buffer (never cut to a name that may belong to another
+// file), and one that names the input itself, which the write would
+// destroy.
+int CheckOutputPath(ConversionUi* ui, const char* path, const char* outputPath, int derived,
+                    const char* writeFailedFormat) {
+  if (derived == OUTPUT_PATH_TOO_SHORT) return BATCH_FILE_PATH_TOO_SHORT;
+  if (derived != OUTPUT_PATH_OK || outputPath == nullptr) {
+    ShowPathMessage(ui, writeFailedFormat, path);
+    return BATCH_FILE_PATH_TOO_LONG;
   }
   if (PlatformSamePath(path, outputPath)) {
     ShowPathMessage(ui, BATCH_OVERWRITES_INPUT_FORMAT, path);
@@ -65,12 +68,20 @@ int PrepareOutputPath(ConversionUi* ui, const char* path, const char* extension,
   return BATCH_FILE_CONVERTED;
 }
 
+int Ended(BatchFileOutcome* outcome, int result) {
+  if (outcome != nullptr) outcome->result = result;
+  return result;
+}
+
 // Runs the resampler the settings name. False when it ran on sizes it
 // accepts and still left the image at its old size: the only way that
 // happens is a new pixel grid that could not be allocated.
 bool ResizeAsSet(PixelImage* image, const ConversionSettings& settings) {
-  const auto width = static_cast<int16_t>(settings.targetWidth);
-  const auto height = static_cast<int16_t>(settings.targetHeight);
+  int32_t targetWidth = settings.targetWidth;
+  int32_t targetHeight = settings.targetHeight;
+  BatchKeepAspect(image->width, image->height, &targetWidth, &targetHeight);
+  const auto width = static_cast<int16_t>(targetWidth);
+  const auto height = static_cast<int16_t>(targetHeight);
   switch (settings.resampleMethod) {
     case RESAMPLE_BILINEAR:
       ResizeBilinear(image, width, height);
@@ -81,9 +92,7 @@ bool ResizeAsSet(PixelImage* image, const ConversionSettings& settings) {
     default:
       return true;
   }
-  if (!SizeFieldIsValid(settings.targetWidth) || !SizeFieldIsValid(settings.targetHeight)) {
-    return true;
-  }
+  if (!SizeFieldIsValid(targetWidth) || !SizeFieldIsValid(targetHeight)) return true;
   return image->width == width && image->height == height;
 }
 
@@ -115,75 +124,136 @@ void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, c
   }
 }
 
-bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path) {
+void BatchKeepAspect(int32_t width, int32_t height, int32_t* targetWidth, int32_t* targetHeight) {
+  if ((*targetWidth == 0) == (*targetHeight == 0) || width < 1 || height < 1) return;
+  // The free side is the given one scaled by the image's ratio, rounded to
+  // the nearest pixel, in 64 bits so no product wraps.
+  const bool widthGiven = *targetWidth != 0;
+  const int64_t given = widthGiven ? *targetWidth : *targetHeight;
+  const int64_t along = widthGiven ? width : height;
+  const int64_t across = widthGiven ? height : width;
+  int64_t side = (2 * given * across + along) / (2 * along);
+  if (side < SIZE_FIELD_MIN) side = SIZE_FIELD_MIN;
+  if (side > SIZE_FIELD_MAX) side = SIZE_FIELD_MAX;
+  (widthGiven ? *targetHeight : *targetWidth) = static_cast<int32_t>(side);
+}
+
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
+                     BatchFileOutcome* outcome) {
   state->currentBitmap = nullptr;
   PngDecoderOwner decoder;
   const char* failure = nullptr;
+  int step = BATCH_STEP_NONE;
+  PlatformClearLastError();
   if (!PngLoadFile(decoder.get(), path)) {
     failure = BATCH_LOAD_FAILED_FORMAT;
+    step = BATCH_STEP_LOAD;
   } else if (!PngDecode(decoder.get())) {
     failure = BATCH_DECODE_FAILED_FORMAT;
+    step = BATCH_STEP_DECODE;
   } else {
-    state->currentBitmap = PngCreateBitmap(decoder.get(), ui->Window(), PNG_FORMAT_DEFAULT, 0);
-    if (state->currentBitmap == nullptr) failure = BATCH_BITMAP_FAILED_FORMAT;
+    state->currentBitmap =
+        state->settings.acceptAllTypes
+            ? PngCreateBitmap32(decoder.get(), ui->Window())
+            : PngCreateBitmap(decoder.get(), ui->Window(), PNG_FORMAT_DEFAULT, 0);
+    if (state->currentBitmap == nullptr) {
+      failure = BATCH_BITMAP_FAILED_FORMAT;
+      step = BATCH_STEP_BITMAP;
+    }
   }
   if (failure != nullptr) {
+    if (outcome != nullptr) {
+      outcome->failedStep = step;
+      outcome->decoderError = decoder.get()->error;
+      outcome->systemError = decoder.get()->error == PNG_ERROR_FILE_IO ? PlatformLastError() : 0;
+    }
     ShowPathMessage(ui, failure, path);
     return false;
   }
   return true;
 }
 
-int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
-                     uint32_t index) {
-  if (!LoadPngAsBitmap(ui, state, path)) return BATCH_FILE_NOT_LOADED;
+// The road of one file to outputPath, whose derivation gave `derived`.
+static int ConvertTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                     const char* outputPath, int derived, uint32_t index,
+                     BatchFileOutcome* outcome) {
+  if (!LoadPngAsBitmap(ui, state, path, outcome)) return Ended(outcome, BATCH_FILE_NOT_LOADED);
   const CurrentBitmap bitmap(ui, state);
 
   const int imported = ImportBitmap(image, state->currentBitmap);
-  if (imported == IMPORT_ERROR_BIT_COUNT) return BATCH_FILE_NOT_IMPORTED;
+  if (imported == IMPORT_ERROR_BIT_COUNT) {
+    if (outcome != nullptr) {
+      PlatformBitmapDescription description{};
+      PlatformDescribeBitmap(state->currentBitmap, &description);
+      outcome->bitCount = description.bmBitsPixel;
+    }
+    return Ended(outcome, BATCH_FILE_NOT_IMPORTED);
+  }
   if (imported != IMPORT_OK) {
     ShowPathMessage(ui, BATCH_OUT_OF_MEMORY_FORMAT, path);
-    return BATCH_FILE_OUT_OF_MEMORY;
+    return Ended(outcome, BATCH_FILE_OUT_OF_MEMORY);
   }
 
   ShowProgress(ui, index, state->selectedCount);
 
-  char outputPath[OUTPUT_PATH_CAPACITY];
-  const int prepared = PrepareOutputPath(
-      ui, path, OUTPUT_EXTENSION_TGA, BATCH_WRITE_TGA_FAILED_FORMAT, outputPath, sizeof outputPath);
-  if (prepared != BATCH_FILE_CONVERTED) return prepared;
+  const int checked = CheckOutputPath(ui, path, outputPath, derived, BATCH_WRITE_TGA_FAILED_FORMAT);
+  if (checked != BATCH_FILE_CONVERTED) return Ended(outcome, checked);
 
   const ConversionSettings& settings = state->settings;
   if (settings.resample && !ResizeAsSet(image, settings)) {
     ShowPathMessage(ui, BATCH_OUT_OF_MEMORY_FORMAT, path);
-    return BATCH_FILE_OUT_OF_MEMORY;
+    return Ended(outcome, BATCH_FILE_OUT_OF_MEMORY);
   }
 
+  PlatformClearLastError();
   if (SaveTga(image, outputPath, settings.rleOutput) != TGA_OK) {
+    if (outcome != nullptr) outcome->systemError = PlatformLastError();
     ShowPathMessage(ui, BATCH_WRITE_TGA_FAILED_FORMAT, outputPath);
-    return BATCH_FILE_WRITE_FAILED;
+    return Ended(outcome, BATCH_FILE_WRITE_FAILED);
   }
-  return BATCH_FILE_CONVERTED;
+  if (outcome != nullptr) {
+    outcome->width = image->width;
+    outcome->height = image->height;
+  }
+  return Ended(outcome, BATCH_FILE_CONVERTED);
 }
 
-int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, uint32_t index,
-                      const char* extension, BatchBitmapWriter writer,
-                      const char* writeFailedFormat) {
-  if (!LoadPngAsBitmap(ui, state, path)) return BATCH_FILE_NOT_LOADED;
+int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                     uint32_t index) {
+  char outputPath[OUTPUT_PATH_CAPACITY];
+  const int derived = OutputPathFor(path, OUTPUT_EXTENSION_TGA, outputPath, sizeof outputPath);
+  return ConvertTo(ui, state, image, path, outputPath, derived, index, nullptr);
+}
+
+int BatchConvertFileTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                       const char* outputPath, uint32_t index, BatchFileOutcome* outcome) {
+  return ConvertTo(ui, state, image, path, outputPath, OUTPUT_PATH_OK, index, outcome);
+}
+
+int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, const char* outputPath,
+                      uint32_t index, BatchBitmapWriter writer, const char* writeFailedFormat,
+                      BatchFileOutcome* outcome) {
+  if (!LoadPngAsBitmap(ui, state, path, outcome)) return Ended(outcome, BATCH_FILE_NOT_LOADED);
   const CurrentBitmap bitmap(ui, state);
 
   ShowProgress(ui, index, state->selectedCount);
 
-  char outputPath[OUTPUT_PATH_CAPACITY];
-  const int prepared =
-      PrepareOutputPath(ui, path, extension, writeFailedFormat, outputPath, sizeof outputPath);
-  if (prepared != BATCH_FILE_CONVERTED) return prepared;
+  const int checked = CheckOutputPath(ui, path, outputPath, OUTPUT_PATH_OK, writeFailedFormat);
+  if (checked != BATCH_FILE_CONVERTED) return Ended(outcome, checked);
 
+  PlatformClearLastError();
   if (writer == nullptr || writer(state->currentBitmap, outputPath) != 0) {
+    if (outcome != nullptr) outcome->systemError = PlatformLastError();
     ShowPathMessage(ui, writeFailedFormat, outputPath);
-    return BATCH_FILE_WRITE_FAILED;
+    return Ended(outcome, BATCH_FILE_WRITE_FAILED);
   }
-  return BATCH_FILE_CONVERTED;
+  if (outcome != nullptr) {
+    PlatformBitmapDescription description{};
+    PlatformDescribeBitmap(state->currentBitmap, &description);
+    outcome->width = description.bmWidth;
+    outcome->height = description.bmHeight;
+  }
+  return Ended(outcome, BATCH_FILE_CONVERTED);
 }
 
 void ConvertSelectedFiles(ConversionUi* ui, ShellState* state) {
@@ -205,8 +275,16 @@ void ConvertSelectedFiles(ConversionUi* ui, ShellState* state) {
   state->busy = 1;
   // The count is what the dialog last counted; the list bounds the walk too,
   // so a count that ran ahead of the list never reads past its end.
-  for (uint32_t i = 0; i < state->selectedCount && i < state->selectedFiles.size(); ++i) {
-    BatchConvertFile(ui, state, image.get(), state->selectedFiles[i].c_str(), i);
+  const uint32_t count =
+      static_cast<uint32_t>(std::min<size_t>(state->selectedCount, state->selectedFiles.size()));
+  const std::vector<uint32_t> earlier = BatchEarlierSameOutputs(state->selectedFiles, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* path = state->selectedFiles[i].c_str();
+    if (earlier[i] != BATCH_NO_EARLIER_FILE) {
+      ShowPathMessage(ui, BATCH_SAME_OUTPUT_FORMAT, path);
+      continue;
+    }
+    BatchConvertFile(ui, state, image.get(), path, i);
   }
   ui->SetControlText(IDC_STATUS, BATCH_IDLE_STATUS);
   ui->ShowMessage(BATCH_COMPLETED_MESSAGE, PlatformMessageIcon::Information);

@@ -11,11 +11,17 @@
 #include "platform/platform_bitmap.h"
 
 struct ConversionSettings {
-  int32_t resample = 0;        // the "Resampling" check box
-  int32_t targetWidth = 0;     // last value read from the width field
-  int32_t targetHeight = 0;    // last value read from the height field
+  int32_t resample = 0;  // the "Resampling" check box
+  // Last values read from the width and height fields. The command-line
+  // tool may leave one of them 0: that side then follows the image's
+  // aspect ratio (BatchKeepAspect).
+  int32_t targetWidth = 0;
+  int32_t targetHeight = 0;
   int32_t resampleMethod = 0;  // 0 "Bilinear", 1 "Anisotropy HQ"
   int32_t rleOutput = 1;       // 1: type 10 (RLE), 0: type 2
+  // Grey, RGB and palette images are converted to 32 bits too, instead of
+  // being refused (the command-line tool's --all-types).
+  bool acceptAllTypes = false;
 };
 
 inline constexpr int32_t RESAMPLE_BILINEAR = 0;
