@@ -242,15 +242,16 @@ INSTANTIATE_TEST_SUITE_P(Fields, BatchResampling,
                                            // No row selected: nothing is resized.
                                            ResampleCase{"64", "48", -1, {10, 7, 5}}));
 
-// a.png and a.PNG, or one path picked twice, would write one output: the
-// later file would replace the earlier one's. The later one is refused
-// before it is read, whether the earlier one converts or fails.
+// a.png and a.PNG (where names have a case), a.png and a.bin, or one path
+// picked twice, would write one output: the later file would replace the
+// earlier one's. The later one is refused before it is read, whether the
+// earlier one converts or fails.
 TEST_F(BatchConversion, ALaterFileWithAnEarlierOnesOutputIsRefused) {
   const std::string first = Add("a.png", RgbaPng(3, 3));
-  const std::string upper = Add("a.PNG", RgbaPng(5, 2));
+  const std::string upper = Add("a.bin", RgbaPng(5, 2));
   Select(first);
   const std::string broken = Add("b.png", Bytes{'n', 'o'});
-  const std::string sameAsBroken = Add("b.PNG", RgbaPng(4, 4));
+  const std::string sameAsBroken = Add("b.bin", RgbaPng(4, 4));
   Convert();
   EXPECT_EQ(ReadTgaShape(folder / "a.tga"), (TgaShape{10, 3, 3}));
   EXPECT_FALSE(fs::exists(folder / "b.tga"));

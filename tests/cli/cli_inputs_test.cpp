@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,6 +168,26 @@ TEST(CliWildcards, ArgumentsExpandToSortedNamesOrStayAsTheyAre) {
             (std::vector<std::string>{folder / "a.PNG", folder / "b.png", folder / "c.txt",
                                       folder / "none*.png", "plain.png", folder / "*/x.png"}));
 }
+
+#ifdef _WIN32
+// The Windows shell passes "*.png" on as it is; the program expands it.
+TEST(CliWildcards, TheWindowsProgramExpandsItsOwnArguments) {
+  TempFolder folder;
+  quorvel::test::WriteBytes(folder / "a.png", quorvel::test::RgbaPng(3, 2));
+  quorvel::test::WriteBytes(folder / "B.PNG", quorvel::test::RgbaPng(2, 3));
+  quorvel::test::WriteBytes(folder / "c.txt", quorvel::test::RgbaPng(2, 2));
+  std::string pattern = folder / "?.png";
+  pattern.insert(pattern.begin(), '"');
+  pattern.push_back('"');
+  const intptr_t status =
+      _spawnl(_P_WAIT, QUORVEL_CLI_PATH, QUORVEL_CLI_PATH, "-q", pattern.c_str(), nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(folder / "a.tga"));
+  EXPECT_TRUE(fs::exists(folder / "B.tga"));
+  EXPECT_FALSE(fs::exists(folder / "c.tga"));
+  EXPECT_FALSE(fs::exists(folder / "c.txt.tga"));
+}
+#endif
 
 TEST(CliJson, NamesOfAnyBytesBecomeValidJson) {
   struct Case {
