@@ -35,8 +35,8 @@ struct FileReport {
 };
 
 // The import reports through the platform message box; on a worker thread
-// that has to reach the worker's own window, which drops it: the tool words
-// its own lines from the file's outcome.
+// that is routed to the worker's window, which drops it: the tool words its
+// own lines from the file's outcome.
 class MessageBoxRoute {
  public:
   explicit MessageBoxRoute(CliConversionUi* ui) {
