@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/batch_memory_gate.h"
 #include "app/batch_same_output.h"
 #include "app/dialog_ids.h"
 #include "app/output_path.h"
@@ -15,6 +16,7 @@
 #include "platform/platform_file.h"
 #include "png/png_decoder.h"
 #include "png/png_decoder_owner.h"
+#include "png/png_image_facts.h"
 #include "tga/tga_writer.h"
 
 namespace {
@@ -36,6 +38,57 @@ class CurrentBitmap {
   ShellState* state_;
 };
 
+// The pixel grid keeps its sizes in signed 16 bits.
+constexpr uint32_t GRID_MAX_SIDE = 32767;
+
+// The roads a decoded bitmap can take: into the pixel grid and a TGA file,
+// or (the command-line tool's --bmp) straight into a file of its own.
+enum class Road { Tga, Bitmap };
+
+// The share of a shared memory budget that one file holds from its header
+// to the end of its road.
+class MemoryHold {
+ public:
+  explicit MemoryHold(BatchMemoryGate* gate) : gate_(gate) {}
+  ~MemoryHold() {
+    if (gate_ != nullptr && bytes_ != 0) gate_->Release(bytes_);
+  }
+  MemoryHold(const MemoryHold&) = delete;
+  MemoryHold& operator=(const MemoryHold&) = delete;
+
+  void Acquire(uint64_t bytes) {
+    if (gate_ == nullptr || bytes == 0) return;
+    gate_->Acquire(bytes);
+    bytes_ = bytes;
+  }
+
+ private:
+  BatchMemoryGate* gate_;
+  uint64_t bytes_ = 0;
+};
+
+// What the file will hold at once, by its header: the inflated data and the
+// bitmap; on the TGA road also the pixel grid and the encoded file, and a
+// resized grid with its encoding.
+uint64_t RoadBytes(const PngImageFacts& facts, Road road, const ConversionSettings& settings) {
+  uint64_t bytes = facts.rawBytes + facts.bitmapBytes;
+  if (road == Road::Tga) {
+    const uint64_t pixels = uint64_t{facts.width} * facts.height;
+    bytes += 2 * pixels * 4;
+    // Every type as 32 bits: a 32-bit bitmap, and rows of up to 6 bytes a
+    // pixel unfiltered beside it.
+    if (settings.acceptAllTypes) bytes += pixels * (4 + 6);
+    if (settings.resample) {
+      int32_t width = settings.targetWidth;
+      int32_t height = settings.targetHeight;
+      BatchKeepAspect(static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height), &width,
+                      &height);
+      bytes += 2 * uint64_t(static_cast<uint32_t>(width)) * static_cast<uint32_t>(height) * 4;
+    }
+  }
+  return bytes;
+}
+
 void ShowPathMessage(ConversionUi* ui, const char* format, const char* path) {
   char text[BATCH_MESSAGE_CAPACITY];
   BatchFormatPathMessage(text, sizeof text, format, path);
@@ -49,19 +102,24 @@ void ShowProgress(ConversionUi* ui, uint32_t index, uint32_t count) {
 }
 
 // Refuses an output path that cannot be used, once the file has been
-// decoded and imported, where the loop has always judged it: none derived
-// (a path of four characters or fewer is passed over silently), one too
-// long for the buffer (never cut to a name that may belong to another
-// file), and one that names the input itself, which the write would
-// destroy.
+// decoded, where the loop has always judged it: none derived (`derived`,
+// OutputPathFor's result: a path with no name to extend, or one too long
+// for the buffer, which is never cut to a name that may belong to another
+// file) and one that leads to the input itself, by its name or through a
+// link, which the write would destroy.
 int CheckOutputPath(ConversionUi* ui, const char* path, const char* outputPath, int derived,
                     const char* writeFailedFormat) {
-  if (derived == OUTPUT_PATH_TOO_SHORT) return BATCH_FILE_PATH_TOO_SHORT;
-  if (derived != OUTPUT_PATH_OK || outputPath == nullptr) {
-    ShowPathMessage(ui, writeFailedFormat, path);
-    return BATCH_FILE_PATH_TOO_LONG;
+  switch (derived) {
+    case OUTPUT_PATH_OK:
+      break;
+    case OUTPUT_PATH_TOO_SHORT:
+      ShowPathMessage(ui, writeFailedFormat, path);
+      return BATCH_FILE_PATH_TOO_SHORT;
+    default:
+      ShowPathMessage(ui, writeFailedFormat, path);
+      return BATCH_FILE_PATH_TOO_LONG;
   }
-  if (PlatformSamePath(path, outputPath)) {
+  if (PlatformSamePath(path, outputPath) || PlatformSameFile(path, outputPath)) {
     ShowPathMessage(ui, BATCH_OVERWRITES_INPUT_FORMAT, path);
     return BATCH_FILE_OVERWRITES_INPUT;
   }
@@ -124,22 +182,42 @@ void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, c
   }
 }
 
-void BatchKeepAspect(int32_t width, int32_t height, int32_t* targetWidth, int32_t* targetHeight) {
-  if ((*targetWidth == 0) == (*targetHeight == 0) || width < 1 || height < 1) return;
-  // The free side is the given one scaled by the image's ratio, rounded to
-  // the nearest pixel, in 64 bits so no product wraps.
-  const bool widthGiven = *targetWidth != 0;
-  const int64_t given = widthGiven ? *targetWidth : *targetHeight;
-  const int64_t along = widthGiven ? width : height;
-  const int64_t across = widthGiven ? height : width;
-  int64_t side = (2 * given * across + along) / (2 * along);
-  if (side < SIZE_FIELD_MIN) side = SIZE_FIELD_MIN;
-  if (side > SIZE_FIELD_MAX) side = SIZE_FIELD_MAX;
-  (widthGiven ? *targetHeight : *targetWidth) = static_cast<int32_t>(side);
+namespace {
+
+// What the header decides before anything is inflated: on the TGA road an
+// image that will not be 32-bit gets the import's own message and one too
+// large for the pixel grid a message naming the limit; on every road an
+// image above the pixel limit is refused. Otherwise the file's share of the
+// memory budget is taken. BATCH_FILE_CONVERTED when the road goes on.
+int AdmitFromHeader(ConversionUi* ui, const ShellState* state, const PngDecoder* decoder,
+                    const char* path, Road road, MemoryHold* hold, BatchFileOutcome* outcome) {
+  PngImageFacts facts{};
+  if (!PngDescribeLoaded(decoder, &facts)) return BATCH_FILE_CONVERTED;
+  const ConversionSettings& settings = state->settings;
+  if (road == Road::Tga && !settings.acceptAllTypes && facts.bitmapBitsPerPixel != 32) {
+    ImportRefuseBitCount(static_cast<int>(facts.bitmapBitsPerPixel));
+    if (outcome != nullptr) outcome->bitCount = static_cast<int>(facts.bitmapBitsPerPixel);
+    return BATCH_FILE_NOT_IMPORTED;
+  }
+  const bool beyondGrid = facts.width > GRID_MAX_SIDE || facts.height > GRID_MAX_SIDE;
+  const bool beyondLimit =
+      settings.maxPixels != 0 && uint64_t{facts.width} * facts.height > settings.maxPixels;
+  if ((road == Road::Tga && beyondGrid) || beyondLimit) {
+    if (outcome != nullptr) outcome->beyondPixelLimit = !(road == Road::Tga && beyondGrid);
+    ShowPathMessage(ui,
+                    beyondLimit && !(road == Road::Tga && beyondGrid) ? BATCH_PIXEL_LIMIT_FORMAT
+                                                                      : BATCH_TOO_LARGE_FORMAT,
+                    path);
+    return BATCH_FILE_TOO_LARGE;
+  }
+  hold->Acquire(RoadBytes(facts, road, settings));
+  return BATCH_FILE_CONVERTED;
 }
 
-bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
-                     BatchFileOutcome* outcome) {
+// LoadPngAsBitmap with the header's checks for the road between the load
+// and the decode.
+int LoadBitmapFor(ConversionUi* ui, ShellState* state, const char* path, Road road,
+                  MemoryHold* hold, BatchFileOutcome* outcome) {
   state->currentBitmap = nullptr;
   PngDecoderOwner decoder;
   const char* failure = nullptr;
@@ -148,12 +226,16 @@ bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
   if (!PngLoadFile(decoder.get(), path)) {
     failure = BATCH_LOAD_FAILED_FORMAT;
     step = BATCH_STEP_LOAD;
+  } else if (const int admitted =
+                 AdmitFromHeader(ui, state, decoder.get(), path, road, hold, outcome);
+             admitted != BATCH_FILE_CONVERTED) {
+    return admitted;
   } else if (!PngDecode(decoder.get())) {
     failure = BATCH_DECODE_FAILED_FORMAT;
     step = BATCH_STEP_DECODE;
   } else {
     state->currentBitmap =
-        state->settings.acceptAllTypes
+        road == Road::Tga && state->settings.acceptAllTypes
             ? PngCreateBitmap32(decoder.get(), ui->Window())
             : PngCreateBitmap(decoder.get(), ui->Window(), PNG_FORMAT_DEFAULT, 0);
     if (state->currentBitmap == nullptr) {
@@ -168,16 +250,17 @@ bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
       outcome->systemError = decoder.get()->error == PNG_ERROR_FILE_IO ? PlatformLastError() : 0;
     }
     ShowPathMessage(ui, failure, path);
-    return false;
+    return BATCH_FILE_NOT_LOADED;
   }
-  return true;
+  return BATCH_FILE_CONVERTED;
 }
 
 // The road of one file to outputPath, whose derivation gave `derived`.
-static int ConvertTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
-                     const char* outputPath, int derived, uint32_t index,
-                     BatchFileOutcome* outcome) {
-  if (!LoadPngAsBitmap(ui, state, path, outcome)) return Ended(outcome, BATCH_FILE_NOT_LOADED);
+int ConvertTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+              const char* outputPath, int derived, uint32_t index, BatchFileOutcome* outcome) {
+  MemoryHold hold(state->memoryGate);
+  const int loaded = LoadBitmapFor(ui, state, path, Road::Tga, &hold, outcome);
+  if (loaded != BATCH_FILE_CONVERTED) return Ended(outcome, loaded);
   const CurrentBitmap bitmap(ui, state);
 
   const int imported = ImportBitmap(image, state->currentBitmap);
@@ -218,6 +301,28 @@ static int ConvertTo(ConversionUi* ui, ShellState* state, PixelImage* image, con
   return Ended(outcome, BATCH_FILE_CONVERTED);
 }
 
+}  // namespace
+
+void BatchKeepAspect(int32_t width, int32_t height, int32_t* targetWidth, int32_t* targetHeight) {
+  if ((*targetWidth == 0) == (*targetHeight == 0) || width < 1 || height < 1) return;
+  // The free side is the given one scaled by the image's ratio, rounded to
+  // the nearest pixel, in 64 bits so no product wraps.
+  const bool widthGiven = *targetWidth != 0;
+  const int64_t given = widthGiven ? *targetWidth : *targetHeight;
+  const int64_t along = widthGiven ? width : height;
+  const int64_t across = widthGiven ? height : width;
+  int64_t side = (2 * given * across + along) / (2 * along);
+  if (side < SIZE_FIELD_MIN) side = SIZE_FIELD_MIN;
+  if (side > SIZE_FIELD_MAX) side = SIZE_FIELD_MAX;
+  (widthGiven ? *targetHeight : *targetWidth) = static_cast<int32_t>(side);
+}
+
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
+                     BatchFileOutcome* outcome) {
+  MemoryHold hold(nullptr);
+  return LoadBitmapFor(ui, state, path, Road::Bitmap, &hold, outcome) == BATCH_FILE_CONVERTED;
+}
+
 int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
                      uint32_t index) {
   char outputPath[OUTPUT_PATH_CAPACITY];
@@ -227,18 +332,23 @@ int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, con
 
 int BatchConvertFileTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
                        const char* outputPath, uint32_t index, BatchFileOutcome* outcome) {
-  return ConvertTo(ui, state, image, path, outputPath, OUTPUT_PATH_OK, index, outcome);
+  return ConvertTo(ui, state, image, path, outputPath,
+                   outputPath != nullptr ? OUTPUT_PATH_OK : OUTPUT_PATH_TOO_SHORT, index, outcome);
 }
 
 int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, const char* outputPath,
                       uint32_t index, BatchBitmapWriter writer, const char* writeFailedFormat,
                       BatchFileOutcome* outcome) {
-  if (!LoadPngAsBitmap(ui, state, path, outcome)) return Ended(outcome, BATCH_FILE_NOT_LOADED);
+  MemoryHold hold(state->memoryGate);
+  const int loaded = LoadBitmapFor(ui, state, path, Road::Bitmap, &hold, outcome);
+  if (loaded != BATCH_FILE_CONVERTED) return Ended(outcome, loaded);
   const CurrentBitmap bitmap(ui, state);
 
   ShowProgress(ui, index, state->selectedCount);
 
-  const int checked = CheckOutputPath(ui, path, outputPath, OUTPUT_PATH_OK, writeFailedFormat);
+  const int checked = CheckOutputPath(
+      ui, path, outputPath, outputPath != nullptr ? OUTPUT_PATH_OK : OUTPUT_PATH_TOO_SHORT,
+      writeFailedFormat);
   if (checked != BATCH_FILE_CONVERTED) return Ended(outcome, checked);
 
   PlatformClearLastError();

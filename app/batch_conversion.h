@@ -35,21 +35,26 @@ inline constexpr const char* BATCH_OUT_OF_MEMORY_FORMAT = "Error: not enough mem
 inline constexpr const char* BATCH_WRITE_TGA_FAILED_FORMAT = "Error: couldn't write TGA file '%s'";
 inline constexpr const char* BATCH_OVERWRITES_INPUT_FORMAT =
     "Error: output would overwrite the input file '%s'";
+inline constexpr const char* BATCH_TOO_LARGE_FORMAT =
+    "Error: PNG file '%s' is wider or higher than 32767 pixels";
+inline constexpr const char* BATCH_PIXEL_LIMIT_FORMAT =
+    "Error: PNG file '%s' has more pixels than the limit";
 inline constexpr const char* BATCH_SAME_OUTPUT_FORMAT =
     "Error: '%s' has the same output file as an earlier file of this batch";
 
-// What became of one file. Every result but BATCH_FILE_CONVERTED and
-// BATCH_FILE_PATH_TOO_SHORT has shown a message by the time it is returned
-// (BATCH_FILE_NOT_IMPORTED through the import's own message box).
+// What became of one file. Every result but BATCH_FILE_CONVERTED has shown
+// a message by the time it is returned (BATCH_FILE_NOT_IMPORTED through the
+// import's own message box).
 inline constexpr int BATCH_FILE_CONVERTED = 0;
 inline constexpr int BATCH_FILE_NOT_LOADED = 1;        // load, decode or bitmap failed
-inline constexpr int BATCH_FILE_NOT_IMPORTED = 2;      // not 32 bits per pixel
+inline constexpr int BATCH_FILE_NOT_IMPORTED = 2;      // not 32 bits per pixel (told by the header)
 inline constexpr int BATCH_FILE_OUT_OF_MEMORY = 3;     // no pixel grid for the import or resize
-inline constexpr int BATCH_FILE_PATH_TOO_SHORT = 4;    // 4 characters or fewer; skipped silently
+inline constexpr int BATCH_FILE_PATH_TOO_SHORT = 4;    // no name to derive the output from
 inline constexpr int BATCH_FILE_PATH_TOO_LONG = 5;     // the output path does not fit its buffer
 inline constexpr int BATCH_FILE_OVERWRITES_INPUT = 6;  // the output path names the input
 inline constexpr int BATCH_FILE_WRITE_FAILED = 7;      // the output file was not written
-inline constexpr int BATCH_FILE_SAME_OUTPUT = 8;       // an earlier file has the same output
+inline constexpr int BATCH_FILE_TOO_LARGE = 8;         // beyond the pixel grid or the pixel limit
+inline constexpr int BATCH_FILE_SAME_OUTPUT = 9;       // an earlier file has the same output
 
 // The step of the decoder that failed, for BATCH_FILE_NOT_LOADED.
 inline constexpr int BATCH_STEP_NONE = 0;
@@ -65,6 +70,7 @@ struct BatchFileOutcome {
   uint32_t decoderError = 0;         // the decoder's error code after the failed step
   int systemError = 0;               // the platform's code for a failed read or write, or 0
   int bitCount = 0;                  // of a bitmap the import refused
+  bool beyondPixelLimit = false;     // BATCH_FILE_TOO_LARGE by the limit, not the grid
   int32_t width = 0;                 // of the image written
   int32_t height = 0;
 };
@@ -83,7 +89,11 @@ void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, c
 bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
                      BatchFileOutcome* outcome = nullptr);
 
-// The road of one file: path is file number index (zero-based) of
+// The road of one file: the header is read first, and an image that will
+// not be 32-bit (unless settings.acceptAllTypes), one wider or higher than
+// the pixel grid holds and one above settings.maxPixels are refused before
+// anything is inflated; with state->memoryGate the file holds its share of
+// memory from there to its end. path is file number index (zero-based) of
 // state->selectedCount. Uses state->settings as they are (the caller has
 // validated the sizes), reports through ui and deletes the bitmap before it
 // returns. image is the working image; it keeps its buffer for the next file.
@@ -91,8 +101,8 @@ int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, con
                      uint32_t index);
 
 // The same road to an output path the caller chose (it is still refused when
-// it names the input). outcome, when not null, receives why the file ended
-// as it did; its result is the one returned.
+// it leads to the input). outcome, when not null, receives why the file
+// ended as it did; its result is the one returned.
 int BatchConvertFileTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
                        const char* outputPath, uint32_t index, BatchFileOutcome* outcome);
 

@@ -15,6 +15,7 @@
 #include "app/cli/cli_bmp_writer.h"
 #include "app/cli/cli_conversion_ui.h"
 #include "app/cli/cli_json.h"
+#include "app/cli/cli_memory_budget.h"
 #include "app/cli/cli_messages.h"
 #include "image/pixel_image_owner.h"
 #include "platform/platform_message.h"
@@ -66,7 +67,8 @@ class BatchRun {
       : options_(options),
         inputs_(inputs),
         count_(static_cast<uint32_t>(inputs.size())),
-        reports_(inputs.size()) {}
+        reports_(inputs.size()),
+        memory_(CliDefaultMemoryBudget()) {}
 
   uint32_t count() const { return count_; }
 
@@ -76,7 +78,9 @@ class BatchRun {
     const MessageBoxRoute route(&ui);
     ShellState state;
     state.settings = options_.settings;
+    state.settings.maxPixels = options_.maxPixels;
     state.selectedCount = count_;
+    state.memoryGate = &memory_;
     // The worker's own picture, carried from file to file.
     PixelImageOwner image;
 
@@ -192,6 +196,7 @@ class BatchRun {
   std::atomic<uint32_t> next_{0};
   std::mutex mutex_;
   std::condition_variable doneChanged_;
+  CliMemoryBudget memory_;
 };
 
 class ProgressLine {

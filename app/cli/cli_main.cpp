@@ -17,6 +17,8 @@
 #include "app/cli/cli_inputs.h"
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_wildcards.h"
+#include "platform/platform_signal_cleanup.h"
+#include "platform/platform_standard_streams.h"
 
 namespace {
 
@@ -37,6 +39,9 @@ int UsageError(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: no output may take a standard number.
+  PlatformOpenStandardStreams();
+  PlatformRemoveTemporariesOnSignals();
   try {
     CliOptions options;
     std::string error;

@@ -30,11 +30,17 @@ bool StartsWithSignature(const std::string& path) {
 std::string DecoderReason(const BatchFileOutcome& outcome, const std::string& input) {
   switch (outcome.decoderError) {
     case PNG_ERROR_FILE_IO: {
-      if (outcome.systemError != 0) return SystemText(outcome.systemError);
+      // What the path is says more than the call that failed on it: a
+      // FIFO, device or socket is refused before it is read.
       std::error_code code;
-      if (std::filesystem::is_directory(input, code)) {
-        return SystemText(PlatformIsFolderError());
+      const auto type = std::filesystem::status(input, code).type();
+      if (type == std::filesystem::file_type::directory) return SystemText(PlatformIsFolderError());
+      if (type != std::filesystem::file_type::regular &&
+          type != std::filesystem::file_type::not_found &&
+          type != std::filesystem::file_type::none) {
+        return "not a regular file";
       }
+      if (outcome.systemError != 0) return SystemText(outcome.systemError);
       return "couldn't read the file";
     }
     case PNG_ERROR_OUT_OF_MEMORY:
@@ -84,9 +90,23 @@ std::string CliFailureLine(const BatchFileOutcome& outcome, const std::string& i
       const std::string kind =
           output.size() >= 4 && output.compare(output.size() - 4, 4, ".bmp") == 0 ? "BMP" : "TGA";
       std::string why = "couldn't write " + kind + " file";
-      if (outcome.systemError != 0) why += ": " + SystemText(outcome.systemError);
+      std::error_code code;
+      const auto type = std::filesystem::symlink_status(output, code).type();
+      if (outcome.systemError != 0) {
+        why += ": " + SystemText(outcome.systemError);
+      } else if (type == std::filesystem::file_type::directory) {
+        // A folder in the way is refused before any call could fail.
+        why += ": " + SystemText(PlatformIsFolderError());
+      } else if (type != std::filesystem::file_type::regular &&
+                 type != std::filesystem::file_type::not_found &&
+                 type != std::filesystem::file_type::none) {
+        why += ": not a regular file";
+      }
       return Line(output, why);
     }
+    case BATCH_FILE_TOO_LARGE:
+      return Line(input, outcome.beyondPixelLimit ? "more pixels than --max-pixels allows"
+                                                  : "wider or higher than 32767 pixels");
     case BATCH_FILE_SAME_OUTPUT:
       return Line(input, "same output file '" + output + "' as '" + earlierInput + "'");
     default:

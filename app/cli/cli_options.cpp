@@ -14,6 +14,7 @@ enum class Option {
   Verbose,
   Json,
   Jobs,
+  MaxPixels,
   OutputDir,
   Recursive,
   Null,
@@ -41,6 +42,7 @@ constexpr OptionSpec OPTIONS[] = {
     {'v', "verbose", false, Option::Verbose},
     {'\0', "json", false, Option::Json},
     {'j', "jobs", true, Option::Jobs},
+    {'\0', "max-pixels", true, Option::MaxPixels},
     {'o', "output-dir", true, Option::OutputDir},
     {'r', "recursive", false, Option::Recursive},
     {'0', "null", false, Option::Null},
@@ -78,6 +80,19 @@ bool ParseCount(std::string_view text, uint32_t max, uint32_t* value) {
     if (result > max) return false;
   }
   *value = static_cast<uint32_t>(result);
+  return true;
+}
+
+// A pixel count: decimal digits only, at least 1, at most 18 digits.
+bool ParsePixelCount(std::string_view text, uint64_t* count) {
+  if (text.empty() || text.size() > 18) return false;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value == 0) return false;
+  *count = value;
   return true;
 }
 
@@ -134,6 +149,11 @@ class Parser {
         if (!ParseCount(value, CLI_MAX_JOBS, &options_->jobs) || options_->jobs == 0) {
           Fail("invalid job count '" + std::string(value) + "' for " + std::string(spelled) +
                " (1 to " + std::to_string(CLI_MAX_JOBS) + ")");
+        }
+        break;
+      case Option::MaxPixels:
+        if (!ParsePixelCount(value, &options_->maxPixels)) {
+          Fail("invalid pixel count '" + std::string(value) + "' for " + std::string(spelled));
         }
         break;
       case Option::OutputDir:

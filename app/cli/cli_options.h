@@ -39,6 +39,8 @@ inline constexpr const char* CLI_USAGE_TEXT =
     "      --bmp              write the decoded bitmap as a BMP file instead (any PNG\n"
     "                         type; not with --resize, --uncompressed, --all-types)\n"
     "  -j, --jobs=N           convert N files at once (default: one per processor)\n"
+    "      --max-pixels=N     refuse images of more than N pixels (default: 16384 x\n"
+    "                         16384)\n"
     "\n"
     "Messages:\n"
     "  -q, --quiet            show errors only\n"
@@ -51,6 +53,9 @@ inline constexpr const char* CLI_USAGE_TEXT =
     "Messages go to standard error, one line each, naming their file. Exit status:\n"
     "0 when every file was converted or skipped, 1 when any file failed, 2 for a\n"
     "usage or size error.\n";
+
+// Images of more pixels are refused unless --max-pixels says otherwise.
+inline constexpr uint64_t CLI_DEFAULT_MAX_PIXELS = uint64_t{16384} * 16384;
 
 // The most files converted at once.
 inline constexpr uint32_t CLI_MAX_JOBS = 256;
@@ -65,7 +70,8 @@ struct CliOptions {
   bool nullSeparated = false;
   bool skipExisting = false;
   bool newer = false;
-  uint32_t jobs = 0;               // 0: one per processor
+  uint32_t jobs = 0;  // 0: one per processor
+  uint64_t maxPixels = CLI_DEFAULT_MAX_PIXELS;
   std::string outputDir;           // empty: beside the inputs
   std::string filesFrom;           // empty: none; "-": standard input
   std::vector<std::string> files;  // files and folders, as given

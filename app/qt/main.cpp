@@ -1,8 +1,12 @@
 #include <QApplication>
 
 #include "app/qt/quorvel_program.h"
+#include "platform/platform_signal_cleanup.h"
+#include "platform/platform_standard_streams.h"
 
 int main(int argc, char** argv) {
+  PlatformOpenStandardStreams();
+  PlatformRemoveTemporariesOnSignals();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quorvel"));
   // Lets the desktop match the window to quorvel.desktop and its icon.

@@ -4,10 +4,14 @@
 #include "app/about_text.h"
 #include "app/dialog_ids.h"
 #include "app/win32/win32_program.h"
+#include "platform/platform_signal_cleanup.h"
+#include "platform/platform_standard_streams.h"
 
 Win32Program program;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  PlatformOpenStandardStreams();
+  PlatformRemoveTemporariesOnSignals();
   program.instance = instance;
   // Before any window exists: the About box only copies the text.
   UnpackAboutText(ABOUT_BLOCK, ABOUT_BLOCK_SIZE);
