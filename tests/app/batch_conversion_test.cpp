@@ -20,6 +20,10 @@
 #include "platform/platform_heap.h"
 #include "tests/app/batch_test_support.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace quorvel::test;
@@ -291,6 +295,41 @@ TEST_F(BatchConversion, AnOutputThatNamesTheInputIsRefused) {
                 Status(BATCH_IDLE_STATUS), InformationEvent("Completed!")}));
   EXPECT_EQ(ReadBytes(path), png);
   EXPECT_EQ(FilesUnder(folder.path()), (std::set<std::string>{"pic.tga"}));
+}
+
+// The input under another name: a hard link from the PNG to the output,
+// which no comparison of names sees (on Windows too, by file index).
+TEST_F(BatchConversion, AnOutputThatIsTheInputUnderAnotherNameIsRefused) {
+  const Bytes png = RgbaPng(3, 3);
+  WriteBytes(folder / "pic.tga", png);
+  fs::create_hard_link(folder / "pic.tga", folder / "pic.png");
+  const std::string path = folder / "pic.png";
+  Select(path);
+  Convert();
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"Error: output would overwrite the input file '" + path + "'",
+                                      "Completed!"}));
+  EXPECT_EQ(ReadBytes(path), png);
+}
+
+// A read-only output (the R attribute on Windows) is refused as the shell
+// would refuse to write it, and keeps its bytes.
+TEST_F(BatchConversion, AReadOnlyOutputIsRefusedAndKept) {
+#ifndef _WIN32
+  if (geteuid() == 0) GTEST_SKIP() << "root writes any file; the hostile tests drop the rights";
+#endif
+  const Bytes old = {'o', 'l', 'd'};
+  WriteBytes(folder / "a.tga", old);
+  fs::permissions(folder / "a.tga",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Add("a.png", RgbaPng(3, 3));
+  Convert();
+  fs::permissions(folder / "a.tga", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"Error: couldn't write TGA file '" + (folder / "a.tga") + "'",
+                                      "Completed!"}));
+  EXPECT_EQ(ReadBytes(folder / "a.tga"), old);
+  EXPECT_EQ(FilesUnder(folder.path()), (std::set<std::string>{"a.png", "a.tga"}));
 }
 
 TEST_F(BatchConversion, AnOutputThatCannotBeWrittenIsReported) {
