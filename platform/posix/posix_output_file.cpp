@@ -112,13 +112,12 @@ bool LinkUnnamed(int fd, const char* name) {
 
 // The replaced file's owner and group first (changing them clears set-ID
 // bits), then its permission bits. Owner and group pass where the process
-// may set them; the group alone where only that is allowed.
+// may set them, the group alone where only that is allowed; otherwise the
+// file stays the process's own.
 void KeepPermissions(const PlatformOutputFile* out) {
   const int fd = static_cast<int>(out->file);
   if (fchown(fd, out->owner, out->group) != 0) {
-    if (fchown(fd, static_cast<uid_t>(-1), out->group) != 0) {
-      // Neither may be set: the file stays the process's own.
-    }
+    (void)fchown(fd, static_cast<uid_t>(-1), out->group);
   }
   fchmod(fd, static_cast<mode_t>(out->mode));
 }
