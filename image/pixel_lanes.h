@@ -51,14 +51,12 @@ inline void PixelLanesFinishPlain(__m128 sums, __m128 inverseTotal, uint32_t* ou
 }
 
 struct PixelLanesSse2 {
-  using Total = __m128;   // the sum of the weights, in every lane
+  using Total = __m128;   // 1 / the sum of the weights, in every lane
   using Cells = __m128i;  // four 32-bit lanes
   struct Sum {
     __m128d low;   // blue, green
     __m128d high;  // red, alpha
   };
-
-  static Cells CellsZero() { return _mm_setzero_si128(); }
 
   // (b, g, r, a) times (a, a, a, 1) in 16-bit lanes: each product is below
   // 2^16, so the low half that pmullw keeps is all of it.
@@ -151,8 +149,6 @@ struct PixelLanesAvx2 {
 
   using Cells = __m128i;
   using Sum = __m256d;  // blue, green, red, alpha
-
-  static Cells CellsZero() { return _mm_setzero_si128(); }
 
   static Cells CellsOf(uint32_t pixel) {
     const __m128i ints = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(pixel)));
