@@ -59,7 +59,7 @@ class BatchRun {
     state.settings.maxPixels = options_.maxPixels;
     state.selectedCount = count_;
     state.memoryGate = &memory_;
-    // The worker's own picture, carried from file to file.
+    // The worker's picture, emptied after each file (below).
     PixelImageOwner image;
     std::string lines;
 
@@ -67,6 +67,11 @@ class BatchRun {
       lines.clear();
       ui.SetMessageSink(&lines);
       const int result = ConvertOne(&ui, &state, image.get(), i, &lines);
+      // The grid goes back to the heap, whose cache hands its block to the
+      // next file's inflated rows or bitmap. Held on, it would be one more
+      // large block for every worker while the next file decodes: pages
+      // that each job faults in afresh.
+      PixelImageRelease(image.get());
       ui.SetMessageSink(nullptr);
       {
         const std::lock_guard lock(mutex_);
