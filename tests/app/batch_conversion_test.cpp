@@ -248,18 +248,32 @@ INSTANTIATE_TEST_SUITE_P(Fields, BatchResampling,
                                            // No row selected: nothing is resized.
                                            ResampleCase{"64", "48", -1, {10, 7, 5}}));
 
-TEST_F(BatchConversion, SamePathTwiceIsConvertedTwice) {
-  const std::string path = Add("a.png", RgbaPng(3, 3));
-  Select(path);
-  // When the second file starts, the first output is there; take it away.
-  bool removed = false;
-  ui.onEvent = [&](const UiEvent& e) {
-    if (e.text == Processing(1, 2)) removed = fs::remove(folder / "a.tga");
-  };
+// a.png and a.PNG (where names have a case), a.png and a.bin, or one path
+// picked twice, would write one output: the later file would replace the
+// earlier one's. The later one is refused before it is read, whether the
+// earlier one converts or fails.
+TEST_F(BatchConversion, ALaterFileWithAnEarlierOnesOutputIsRefused) {
+  const std::string first = Add("a.png", RgbaPng(3, 3));
+  const std::string upper = Add("a.bin", RgbaPng(5, 2));
+  Select(first);
+  const std::string broken = Add("b.png", Bytes{'n', 'o'});
+  const std::string sameAsBroken = Add("b.bin", RgbaPng(4, 4));
   Convert();
-  EXPECT_TRUE(removed);
   EXPECT_EQ(ReadTgaShape(folder / "a.tga"), (TgaShape{10, 3, 3}));
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"Completed!"}));
+  EXPECT_FALSE(fs::exists(folder / "b.tga"));
+  const auto refused = [](const std::string& path) {
+    return ErrorEvent("Error: '" + path +
+                      "' has the same output file as an earlier file of this batch");
+  };
+  EXPECT_EQ(ui.events, (std::vector<UiEvent>{
+                           Status(Processing(0, 5)),
+                           refused(upper),
+                           refused(first),
+                           ErrorEvent("Error: couldn't load PNG file '" + broken + "'"),
+                           refused(sameAsBroken),
+                           Status(BATCH_IDLE_STATUS),
+                           InformationEvent("Completed!"),
+                       }));
 }
 
 TEST_F(BatchConversion, AnExistingOutputIsReplaced) {
@@ -402,8 +416,8 @@ TEST_F(BatchConversion, AnImageTooLargeForThePixelGridIsReportedWithTheLimit) {
 
 // An image that will not be 32-bit is refused from its header with the
 // import's message, so a damaged one gets that message too, not the
-// decoder's; asked to accept every type, the road decodes it and the import
-// refuses the bitmap as before.
+// decoder's; asked to accept every type, the road decodes every file and
+// converts the RGB one to 32 bits.
 TEST_F(BatchConversion, ATypeTheImportRefusesIsRefusedFromTheHeader) {
   const Bytes grey = PngBuilder()
                          .Ihdr({.width = 2, .height = 2, .bitDepth = 8, .colorType = 0})
@@ -426,8 +440,9 @@ TEST_F(BatchConversion, ATypeTheImportRefusesIsRefusedFromTheHeader) {
   Convert();
   EXPECT_EQ(ui.MessageTexts(),
             (std::vector<std::string>{"Error: couldn't decode PNG file '" + damaged + "'",
-                                      "Error: 24 bit file instead of 32 bit.", "Completed!"}));
+                                      "Completed!"}));
   EXPECT_EQ(ui.bitmapsDeleted, 3);
+  EXPECT_TRUE(fs::exists(folder / "rgb.tga"));
 }
 
 TEST_F(BatchConversion, ThePixelLimitRefusesLargerImages) {
