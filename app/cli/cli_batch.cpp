@@ -81,7 +81,7 @@ class BatchRun {
     state.settings.maxPixels = options_.maxPixels;
     state.selectedCount = count_;
     state.memoryGate = &memory_;
-    // The worker's own picture, carried from file to file.
+    // The worker's picture, emptied after each file (below).
     PixelImageOwner image;
 
     for (uint32_t i = next_++; i < count_; i = next_++) {
@@ -96,6 +96,11 @@ class BatchRun {
         report = FileReport{};
         Fail(outcome, i, &report);
       }
+      // The grid goes back to the heap, whose cache hands its block to the
+      // next file's inflated rows or bitmap. Held on, it would be one more
+      // large block for every worker while the next file decodes: pages
+      // that each job faults in afresh.
+      PixelImageRelease(image.get());
       {
         const std::lock_guard lock(mutex_);
         reports_[i] = std::move(report);
