@@ -2,6 +2,7 @@
 
 #include "image/image_resize.h"
 #include "image/resize_forms.h"
+#include "platform/cpu_features.h"
 
 void ResizeWithForm(PixelImage* image, int16_t newWidth, int16_t newHeight, ResizeForm form) {
   if (!image->pixels || newWidth < 2 || newHeight < 2) return;
@@ -24,8 +25,7 @@ bool ResizePathAvailable(ResizePath path) {
 #endif
     case ResizePath::Avx2:
 #if QUORVEL_IMAGE_AVX2
-      // Also false when the operating system does not save the AVX registers.
-      return __builtin_cpu_supports("avx2");
+      return (CpuFeaturesProbed() & CPU_FEATURE_AVX2) != 0;
 #else
       return false;
 #endif

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "png/png_deflate_tables.h"
 #include "png/png_huffman.h"
 #include "png/png_huffman_fast.h"
@@ -549,7 +550,7 @@ Stop InflateStepsPortable(FastBits* home, const Tables* t, uint8_t* start, uint8
 
 FastSteps ChooseFastSteps() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("bmi2")) return InflateStepsBmi2;
+  if (CpuFeaturesProbed() & CPU_FEATURE_BMI2) return InflateStepsBmi2;
 #endif
   return InflateStepsPortable;
 }

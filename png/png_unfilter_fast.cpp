@@ -15,6 +15,7 @@
 
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "png/png_geometry.h"
 #include "png/png_internal.h"
 #include "png/png_pixel_format.h"
@@ -363,11 +364,13 @@ template <uint32_t B>
 PngRowConverter FastConverter(PngPixelFormat format) {
   PngRowConverter reference = PngConverterTable[format & 0xFF];
 #if defined(QUORVEL_HAVE_SSSE3_ROWS)
-  if (reference == RowRgbaToBgra && __builtin_cpu_supports("ssse3")) return RowSwapRedBlueSsse3<4>;
+  if (reference == RowRgbaToBgra && (CpuFeaturesProbed() & CPU_FEATURE_SSSE3))
+    return RowSwapRedBlueSsse3<4>;
 #endif
   if (reference == RowRgbaToBgra) return RowRgbaToBgraFast;
 #if defined(QUORVEL_HAVE_SSSE3_ROWS)
-  if (reference == RowRgbToBgr && __builtin_cpu_supports("ssse3")) return RowSwapRedBlueSsse3<3>;
+  if (reference == RowRgbToBgr && (CpuFeaturesProbed() & CPU_FEATURE_SSSE3))
+    return RowSwapRedBlueSsse3<3>;
 #endif
   return reference;
 }
@@ -422,7 +425,7 @@ constexpr PngFastRowLevel SSE41_LEVEL = {"sse4.1", &SSE41_ROW_PATH, sse41::Paeth
 // The one place where the fast path picks its row routines.
 const PngFastRowLevel* FastRowLevel() {
 #if defined(QUORVEL_HAVE_SSE41_ROWS)
-  if (__builtin_cpu_supports("sse4.1")) return &SSE41_LEVEL;
+  if (CpuFeaturesProbed() & CPU_FEATURE_SSE41) return &SSE41_LEVEL;
 #endif
   return &BASE_LEVEL;
 }

@@ -23,6 +23,7 @@
 
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "tga/tga_rle_packetizer.h"
 
 #if defined(__SSE2__)
@@ -269,8 +270,7 @@ TgaMaskFillFn PathFill(TgaRlePath path) {
 #endif
     case TgaRlePath::Avx2:
 #if defined(TGA_RLE_HAVE_AVX2)
-      // Also false when the operating system does not save the AVX registers.
-      return __builtin_cpu_supports("avx2") ? FillMaskAvx2 : nullptr;
+      return (CpuFeaturesProbed() & CPU_FEATURE_AVX2) ? FillMaskAvx2 : nullptr;
 #else
       return nullptr;
 #endif
