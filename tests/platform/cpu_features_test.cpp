@@ -1,5 +1,7 @@
 #include "platform/cpu_features.h"
 
+#include "platform/kernel_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,6 +78,40 @@ TEST(CpuFeatures, EnvironmentSwitchesFeaturesOff) {
   if (!off) GTEST_SKIP() << "QUORVEL_CPU_FEATURES_DISABLE is not set";
   EXPECT_EQ(CpuFeaturesProbed() & off, 0u);
   for (CpuFeatures mask : CpuFeatureMasksRunnable()) EXPECT_EQ(mask & off, 0u);
+}
+
+using Kernel = int (*)();
+int Avx2() {
+  return 3;
+}
+int Sse2() {
+  return 2;
+}
+int Reference() {
+  return 1;
+}
+constexpr KernelEntry<Kernel> ALL_KERNELS[] = {{"avx2", CPU_FEATURE_AVX2 | CPU_FEATURE_SSE2, Avx2},
+                                               {"sse2", CPU_FEATURE_SSE2, Sse2},
+                                               {"reference", 0, Reference}};
+
+TEST(KernelTable, KeepsTheKernelsTheSetAllowsInOrder) {
+  const struct {
+    CpuFeatures features;
+    const char* names;
+  } cases[] = {
+      {0, "reference"},
+      {CPU_FEATURE_SSE2, "sse2 reference"},
+      {CPU_FEATURE_AVX2, "reference"},  // AVX2 alone does not meet the first one's needs
+      {CPU_FEATURE_AVX2 | CPU_FEATURE_SSE2 | CPU_FEATURE_BMI2, "avx2 sse2 reference"},
+  };
+  for (const auto& c : cases) {
+    const auto table = KernelsAllowed<4>(ALL_KERNELS, c.features);
+    std::string names;
+    for (const auto& entry : table) names += (names.empty() ? "" : " ") + std::string(entry.name);
+    EXPECT_EQ(names, c.names) << CpuFeaturesLabel(c.features);
+    EXPECT_EQ(table.Fallback().kernel, Reference);
+    EXPECT_STREQ(table.Best().name, table.entries[0].name);
+  }
 }
 
 }  // namespace
