@@ -23,8 +23,8 @@ struct KernelTable {
   KernelEntry<Kernel> entries[N];
   size_t count;
 
-  const KernelEntry<Kernel>& Best() const { return entries[0]; }
-  const KernelEntry<Kernel>& Fallback() const { return entries[count - 1]; }
+  KernelEntry<Kernel> Best() const { return entries[0]; }
+  KernelEntry<Kernel> Fallback() const { return entries[count - 1]; }
   const KernelEntry<Kernel>* begin() const { return entries; }
   const KernelEntry<Kernel>* end() const { return entries + count; }
 };
