@@ -18,7 +18,6 @@
 
 #include "image/pixel_image.h"
 #include "image/resize_area_spans.h"
-#include "image/resize_paths.h"
 
 // Unnamed for the reason given in resize_bilinear_taps.h.
 namespace {
@@ -29,25 +28,40 @@ namespace {
 // prefetcher falls behind.
 constexpr int32_t AREA_CHUNK = 1024;
 
-template <typename Ops>
+// One source row's weighted cells under a span: premultiplied, or (PLAIN)
+// the colour without alpha, for the pixels that nothing visible covers.
+template <typename Ops, bool PLAIN = false>
 inline typename Ops::Sum AreaRowSum(const uint32_t* row, const AreaSpan& span, int32_t n) {
-  typename Ops::Sum sum = Ops::Weighted(Ops::CellsOf(row[span.start]), span.first);
+  auto of = [](uint32_t pixel) { return PLAIN ? Ops::PlainOf(pixel) : Ops::CellsOf(pixel); };
+  typename Ops::Sum sum = Ops::Weighted(of(row[span.start]), span.first);
   if (span.end == span.start) return sum;
   if (span.end > span.start + 1) {
-    typename Ops::Cells inner = Ops::CellsOf(row[span.start + 1]);
-    for (int32_t j = span.start + 2; j < span.end; ++j)
-      inner = Ops::CellsAdd(inner, Ops::CellsOf(row[j]));
-    sum = Ops::Add(sum, Ops::Weighted(inner, n));
+    const uint32_t* inner = row + span.start + 1;
+    const int32_t count = span.end - span.start - 1;
+    sum = Ops::Add(
+        sum, Ops::Weighted(PLAIN ? Ops::PlainSum(inner, count) : Ops::CellsSum(inner, count), n));
   }
-  return Ops::Add(sum, Ops::Weighted(Ops::CellsOf(row[span.end]), span.last));
+  return Ops::Add(sum, Ops::Weighted(of(row[span.end]), span.last));
 }
 
-// The rare pixels that nothing visible covers, from the reference.
-inline void AreaFromReference(int missing, const PixelImage& source, const PixelImage& resized,
-                              int32_t c, int32_t r, uint32_t* out) {
-  for (int k = 0; k < 2; ++k)
-    if (missing & (1 << k))
-      out[k] = ResizeAreaAverageReferencePixel(&source, resized.width, resized.height, c + k, r);
+// The pixels that nothing visible covers (bit k of `missing` for out[k]):
+// the same cells without alpha, finished as the reference finishes them.
+template <typename Ops>
+void AreaPlainPixels(int missing, const PixelImage& source, const AreaSpan* spans,
+                     const AreaSpan& rows, int32_t newWidth, int32_t newHeight,
+                     typename Ops::Total total, uint32_t* out) {
+  for (int k = 0; k < 8; ++k) {
+    if (!(missing & (1 << k))) continue;
+    typename Ops::Sum sum{};
+    for (int32_t i = rows.start; i <= rows.end; ++i) {
+      const typename Ops::Sum across = AreaRowSum<Ops, true>(
+          source.pixels + static_cast<size_t>(i) * source.width, spans[k], newWidth);
+      const double weight = AreaSpanWeight(rows, i, newHeight);
+      sum =
+          i == rows.start ? Ops::Scale(across, weight) : Ops::Add(sum, Ops::Scale(across, weight));
+    }
+    Ops::FinishPlain(sum, total, out + k);
+  }
 }
 
 template <typename Ops>
@@ -79,11 +93,13 @@ void ResizeAreaAverageLanes(const PixelImage& source, PixelImage* resized) {
       }
       uint32_t* out = resized->pixels + static_cast<size_t>(r) * newWidth + c0;
       int32_t c = 0;
-      for (; c + 2 <= count; c += 2)
-        if (const int missing = Ops::FinishPair(sums[c], sums[c + 1], total, out + c))
-          AreaFromReference(missing, source, *resized, c0 + c, r, out + c);
-      if (c < count && !Ops::Finish(sums[c], total, out + c))
-        AreaFromReference(1, source, *resized, c0 + c, r, out + c);
+      for (; c + 8 <= count; c += 8)
+        if (const int missing = Ops::FinishEight(sums + c, total, out + c))
+          AreaPlainPixels<Ops>(missing, source, spans + c, rows, newWidth, newHeight, total,
+                               out + c);
+      for (; c < count; ++c)
+        if (!Ops::Finish(sums[c], total, out + c))
+          AreaPlainPixels<Ops>(1, source, spans + c, rows, newWidth, newHeight, total, out + c);
     }
   }
 }
