@@ -395,21 +395,24 @@ TEST(HostileFileSystem, InputsThatAreNotFilesAreRefusedAtOnce) {
 
 // Existing outputs and the batch's inputs, for the interruption cases: big
 // enough outputs (2048 x 2048 after resizing) that a signal finds some
-// being written. In `dir` when given, else in a folder of its own.
+// being written. In `dir` when given, else in a folder of its own; every
+// other input has an old output when `oldOutputs`.
 struct InterruptedBatch {
   TempFolder scratch;
   std::string dir;
   std::vector<std::string> inputs;
   std::set<std::string> names;
+  bool oldOutputs;
 
-  explicit InterruptedBatch(std::string in = {}) : dir(in.empty() ? scratch.path() : in) {
+  explicit InterruptedBatch(std::string in = {}, bool withOldOutputs = true)
+      : dir(in.empty() ? scratch.path() : in), oldOutputs(withOldOutputs) {
     for (int i = 0; i < 24; ++i) {
       const std::string stem = "p" + std::to_string(i);
       WriteBytes(dir + "/" + stem + ".png", RgbaPng(16, 16, i));
       inputs.push_back(dir + "/" + stem + ".png");
       names.insert(stem + ".png");
       names.insert(stem + ".tga");
-      if (i % 2 == 0) WriteBytes(dir + "/" + stem + ".tga", OLD_OUTPUT);
+      if (oldOutputs && i % 2 == 0) WriteBytes(dir + "/" + stem + ".tga", OLD_OUTPUT);
     }
   }
 
@@ -454,13 +457,18 @@ struct InterruptedBatch {
 class HostileInterrupted : public ::testing::TestWithParam<int> {};
 
 TEST_P(HostileInterrupted, LeavesNoTemporaryAndEndsByTheSignal) {
-  InterruptedBatch batch;
+  // An old output is replaced through a name that lives from the link of
+  // the finished file to its rename over the target; nothing but a
+  // handled signal can clear that, so SIGKILL meets new outputs only,
+  // which take their name directly.
+  InterruptedBatch batch({}, GetParam() != SIGKILL);
   const CliRun run = batch.RunAndSignal(GetParam());
   EXPECT_EQ(run.signal, GetParam()) << "exit status " << run.status;
   EXPECT_EQ(batch.WhatWasLost(), "");
 }
 
-// SIGKILL cannot be caught: only outputs that never had a name leave none.
+// SIGKILL cannot be caught: only outputs that never had another name leave
+// none.
 INSTANTIATE_TEST_SUITE_P(Signals, HostileInterrupted,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
