@@ -107,7 +107,10 @@ TEST(KernelTable, KeepsTheKernelsTheSetAllowsInOrder) {
   for (const auto& c : cases) {
     const auto table = KernelsAllowed<4>(ALL_KERNELS, c.features);
     std::string names;
-    for (const auto& entry : table) names += (names.empty() ? "" : " ") + std::string(entry.name);
+    for (const auto& entry : table) {
+      if (!names.empty()) names += ' ';
+      names += entry.name;
+    }
     EXPECT_EQ(names, c.names) << CpuFeaturesLabel(c.features);
     EXPECT_EQ(table.Fallback().kernel, Reference);
     EXPECT_STREQ(table.Best().name, table.entries[0].name);
