@@ -46,19 +46,25 @@ int PngParseChunks(PngDecoder* decoder);
 // ---- Inflate (png_inflate.cpp, png_huffman.cpp) ----------------------------
 
 // Inflates the IDAT stream into rawData (rawSize bytes). 1 or 0; every
-// failure leaves PNG_ERROR_CORRUPT. PngInflate is the reference, one bit at
-// a time; PngInflateFast (png_inflate_fast.cpp) reads the same streams to
-// the same bytes and failures through lookup tables, and is what PngDecode
-// runs.
-int PngInflate(PngDecoder* decoder);
-int PngInflateFast(PngDecoder* decoder);
-// PngInflateFast with its steps built for the base instruction set, whatever
-// the processor has, so that tests compare that build with the reference too.
-int PngInflateFastPortable(PngDecoder* decoder);
+// failure leaves PNG_ERROR_CORRUPT. Every kernel reads the same streams to
+// the same bytes and failures.
+using PngInflateKernel = int (*)(PngDecoder* decoder);
 
-// PngDecode with the inflate of the caller's choice, so tests can take the
-// reference path through the same allocation and state rules.
-int PngDecodeWith(PngDecoder* decoder, int (*inflate)(PngDecoder*));
+// The inflate kernels the features allow, best first
+// (png_inflate_fast.cpp): "bmi2" and "fast", the lookup-table steps built
+// with and without BMI2's shifts, and "reference" (png_inflate.cpp, one bit
+// at a time).
+using PngInflateKernels = KernelTable<PngInflateKernel, 3>;
+PngInflateKernels PngInflateKernelsFor(CpuFeatures features);
+
+// The reference kernel, the table's last.
+int PngInflate(PngDecoder* decoder);
+// The best kernel of the processor's features: what PngDecode runs.
+int PngInflateFast(PngDecoder* decoder);
+
+// PngDecode with the inflate kernel of the caller's choice, through the same
+// allocation and state rules.
+int PngDecodeWith(PngDecoder* decoder, PngInflateKernel inflate);
 
 // ---- Geometry (png_geometry.cpp) -------------------------------------------
 

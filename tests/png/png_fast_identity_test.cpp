@@ -771,10 +771,9 @@ TEST(PngFastIdentity, EndsOfRawDataAroundTheUncheckedSteps) {
               ASSERT_TRUE(std::equal(raw.begin(), raw.end(), reference.raw.begin()));
             }
           }
-          // The steps of this processor's choice, and those built for the
-          // base instruction set.
-          for (auto* inflate : {PngInflateFast, PngInflateFastPortable}) {
-            const ExactInflate fast = InflateIntoExactBlock(file, rawSize, inflate);
+          // Every inflate kernel this processor runs.
+          for (const auto& inflate : PngInflateKernelsFor(CpuFeaturesProbed())) {
+            const ExactInflate fast = InflateIntoExactBlock(file, rawSize, inflate.kernel);
             ASSERT_EQ(fast.ok, reference.ok);
             ASSERT_EQ(fast.error, reference.error);
             ASSERT_EQ(fast.raw, reference.raw);
