@@ -284,6 +284,15 @@ class Session:
         time.sleep(0.5)
         return out.strip() not in ("", "dropped 0")
 
+    def cursor_over(self, x, y):
+        """The pointer's shape (x11_cursor.py's line) with the pointer at x, y."""
+        self.xdo("mousemove", x, y)
+        self.xdo("mousemove", x + 1, y)
+        time.sleep(0.4)
+        return subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__),
+                                                            "x11_cursor.py")],
+                              env=self.env, capture_output=True, text=True, check=True).stdout.strip()
+
     def screenshot(self, caption, path):
         left, top, width, height = self.window_rect(caption)
         subprocess.run(["/usr/bin/import", "-window", "root", "-crop",
@@ -406,6 +415,11 @@ def convert_and_read_messages(s, f, close_while_busy=False, last="Completed!", w
         seen.append((caption, text, icon))
         statuses.append(s.text(MAIN, ID_STATUS))
         if close_while_busy and len(seen) == 1:
+            # The wait cursor over the dialog, the box's own arrow over it.
+            left, top, width, height = s.window_rect(MAIN)
+            f.check(s.cursor_over(left + 6, top + height // 2) != s.idle_cursor,
+                    "the pointer changes over the dialog while the batch runs")
+            f.equal(s.cursor_over(x, y), s.idle_cursor, "the arrow over the message box")
             # The import's message box has no owner, so the main window
             # still takes clicks: its close box must be refused while busy.
             s.click(*s.point("closebox", MAIN))
@@ -661,7 +675,11 @@ def run(args):
         s.click_control(MAIN, ID_RESAMPLING)
 
         print("convert: RLE, no resampling")
+        left, top, width, height = s.window_rect(MAIN)
+        s.idle_cursor = s.cursor_over(left + 6, top + height // 2)
         seen, statuses = convert_and_read_messages(s, f, close_while_busy=True)
+        f.equal(s.cursor_over(left + 6, top + height // 2), s.idle_cursor,
+                "the arrow again over the dialog after the batch")
         f.equal(seen, expected_errors(folder), "messages in order")
         f.equal(statuses[:3], ["Processing 0/5"] * 3,
                 "a failed file leaves the status line as it was")
