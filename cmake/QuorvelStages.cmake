@@ -15,7 +15,9 @@
 # their folder, so the core's run as
 #
 #   ctest --test-dir build/default -T memcheck -L '^(platform|png|image|tga|app)$'
-if(CMAKE_CROSSCOMPILING)
+# The stages and memcheck belong to the plain Linux build; a sanitized one
+# runs the unit tests alone.
+if(CMAKE_CROSSCOMPILING OR QUORVEL_SANITIZE)
   return()
 endif()
 

@@ -17,27 +17,8 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "70-deb: $*" >&2; exit 1; }
 
 # --- two builds, one package -------------------------------------------------
-# Folders of different lengths, so that no path can hide in padding.
-debs=()
-for build in build/deb-first build/deb-second-build; do
-  rm -rf "$build"
-  cmake --preset release -B "$build" >"$scratch/configure.log" 2>&1 ||
-    { cat "$scratch/configure.log" >&2; fail "configure of $build failed"; }
-  cmake --build "$build" -j "$(nproc)" >"$scratch/build.log" 2>&1 ||
-    { tail -n 40 "$scratch/build.log" >&2; fail "build in $build failed"; }
-  out=$scratch/$(basename "$build")
-  (cd "$build" && cpack -G DEB -B "$out") >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log" >&2; fail "cpack in $build failed"; }
-  debs+=("$(ls "$out"/quorvel_*.deb)")
-done
-deb=${debs[0]}
-echo "built $(basename "$deb") twice"
-if ! cmp "${debs[0]}" "${debs[1]}"; then
-  for d in "${debs[@]}"; do dpkg-deb -c "$d" >"$d.contents"; done
-  diff "${debs[0]}.contents" "${debs[1]}.contents" >&2 || true
-  fail "two builds of one commit gave different packages"
-fi
-echo "the two packages are identical"
+deb=$(bash tests/packages/build_twice.sh deb DEB "$scratch" --preset release)
+echo "built $(basename "$deb") twice: the two packages are identical"
 
 # --- lintian -------------------------------------------------------------------
 lintian --display-info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' |

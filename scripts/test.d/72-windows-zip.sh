@@ -27,26 +27,8 @@ trap cleanup EXIT
 fail() { echo "72-windows-zip: $*" >&2; exit 1; }
 
 # --- two builds, one zip ---------------------------------------------------------
-zips=()
-for build in build/zip-first build/zip-second-build; do
-  rm -rf "$build"
-  cmake --preset mingw -B "$build" -DQUORVEL_BUILD_TESTS=OFF >"$scratch/configure.log" 2>&1 ||
-    { cat "$scratch/configure.log" >&2; fail "configure of $build failed"; }
-  cmake --build "$build" -j "$(nproc)" >"$scratch/build.log" 2>&1 ||
-    { tail -n 40 "$scratch/build.log" >&2; fail "build in $build failed"; }
-  out=$scratch/$(basename "$build")
-  (cd "$build" && cpack -G ZIP -B "$out") >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log" >&2; fail "cpack in $build failed"; }
-  zips+=("$(ls "$out"/quorvel-*-win64.zip)")
-done
-zip=${zips[0]}
-echo "built $(basename "$zip") twice"
-if ! cmp "${zips[0]}" "${zips[1]}"; then
-  for z in "${zips[@]}"; do unzip -lv "$z" >"$z.contents"; done
-  diff "${zips[0]}.contents" "${zips[1]}.contents" >&2 || true
-  fail "two builds of one commit gave different zips"
-fi
-echo "the two zips are identical"
+zip=$(bash tests/packages/build_twice.sh zip ZIP "$scratch" --preset mingw -DQUORVEL_BUILD_TESTS=OFF)
+echo "built $(basename "$zip") twice: the two zips are identical"
 
 # --- contents and versions -----------------------------------------------------
 version=$(sed -n 's/^## \([^ ]*\) (.*$/\1/p' CHANGELOG.md | head -n1)
