@@ -21,7 +21,8 @@ deb=$(bash tests/packages/build_twice.sh deb DEB "$scratch" --preset release)
 echo "built $(basename "$deb") twice: the two packages are identical"
 
 # --- lintian -------------------------------------------------------------------
-lintian --display-info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' |
+# lintian leaves a temporary file behind: let it be in the scratch folder.
+TMPDIR=$scratch lintian --display-info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' |
   tee "$scratch/lintian.log" || true
 if grep -E '^(E|W): ' "$scratch/lintian.log" >/dev/null; then
   fail "lintian found errors or warnings"
