@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/batch_memory_gate.h"
 #include "app/dialog_ids.h"
 #include "app/output_path.h"
 #include "app/size_field.h"
@@ -11,6 +12,7 @@
 #include "platform/platform_file.h"
 #include "png/png_decoder.h"
 #include "png/png_decoder_owner.h"
+#include "png/png_image_facts.h"
 #include "tga/tga_writer.h"
 
 namespace {
@@ -32,6 +34,50 @@ class CurrentBitmap {
   ShellState* state_;
 };
 
+// The pixel grid keeps its sizes in signed 16 bits.
+constexpr uint32_t GRID_MAX_SIDE = 32767;
+
+// The roads a decoded bitmap can take: into the pixel grid and a TGA file,
+// or (the command-line tool's --bmp) straight into a file of its own.
+enum class Road { Tga, Bitmap };
+
+// The share of a shared memory budget that one file holds from its header
+// to the end of its road.
+class MemoryHold {
+ public:
+  explicit MemoryHold(BatchMemoryGate* gate) : gate_(gate) {}
+  ~MemoryHold() {
+    if (gate_ != nullptr && bytes_ != 0) gate_->Release(bytes_);
+  }
+  MemoryHold(const MemoryHold&) = delete;
+  MemoryHold& operator=(const MemoryHold&) = delete;
+
+  void Acquire(uint64_t bytes) {
+    if (gate_ == nullptr || bytes == 0) return;
+    gate_->Acquire(bytes);
+    bytes_ = bytes;
+  }
+
+ private:
+  BatchMemoryGate* gate_;
+  uint64_t bytes_ = 0;
+};
+
+// What the file will hold at once, by its header: the inflated data and the
+// bitmap; on the TGA road also the pixel grid and the encoded file, and a
+// resized grid with its encoding.
+uint64_t RoadBytes(const PngImageFacts& facts, Road road, const ConversionSettings& settings) {
+  uint64_t bytes = facts.rawBytes + facts.bitmapBytes;
+  if (road == Road::Tga) {
+    bytes += 2 * uint64_t{facts.width} * facts.height * 4;
+    if (settings.resample) {
+      bytes += 2 * uint64_t(static_cast<uint32_t>(settings.targetWidth)) *
+               static_cast<uint32_t>(settings.targetHeight) * 4;
+    }
+  }
+  return bytes;
+}
+
 void ShowPathMessage(ConversionUi* ui, const char* format, const char* path) {
   char text[BATCH_MESSAGE_CAPACITY];
   BatchFormatPathMessage(text, sizeof text, format, path);
@@ -44,21 +90,23 @@ void ShowProgress(ConversionUi* ui, uint32_t index, uint32_t count) {
   ui->SetControlText(IDC_STATUS, status);
 }
 
-// Derives the output path, and refuses one that cannot be used: a path too
-// long for the buffer (it is never cut to a name that may belong to another
-// file) and one that names the input itself, which the write would destroy.
+// Derives the output path, and refuses one that cannot be used: a path
+// with no name to extend, one too long for the buffer (it is never cut to a
+// name that may belong to another file) and one that leads to the input
+// itself, by its name or through a link, which the write would destroy.
 int PrepareOutputPath(ConversionUi* ui, const char* path, const char* extension,
                       const char* writeFailedFormat, char* outputPath, size_t capacity) {
   switch (OutputPathFor(path, extension, outputPath, capacity)) {
     case OUTPUT_PATH_OK:
       break;
     case OUTPUT_PATH_TOO_SHORT:
+      ShowPathMessage(ui, writeFailedFormat, path);
       return BATCH_FILE_PATH_TOO_SHORT;
     default:
       ShowPathMessage(ui, writeFailedFormat, path);
       return BATCH_FILE_PATH_TOO_LONG;
   }
-  if (PlatformSamePath(path, outputPath)) {
+  if (PlatformSamePath(path, outputPath) || PlatformSameFile(path, outputPath)) {
     ShowPathMessage(ui, BATCH_OVERWRITES_INPUT_FORMAT, path);
     return BATCH_FILE_OVERWRITES_INPUT;
   }
@@ -115,12 +163,46 @@ void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, c
   }
 }
 
-bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path) {
+namespace {
+
+// What the header decides before anything is inflated: on the TGA road an
+// image that will not be 32-bit gets the import's own message and one too
+// large for the pixel grid a message naming the limit; on every road an
+// image above the pixel limit is refused. Otherwise the file's share of the
+// memory budget is taken. BATCH_FILE_CONVERTED when the road goes on.
+int AdmitFromHeader(ConversionUi* ui, const ShellState* state, const PngDecoder* decoder,
+                    const char* path, Road road, MemoryHold* hold) {
+  PngImageFacts facts{};
+  if (!PngDescribeLoaded(decoder, &facts)) return BATCH_FILE_CONVERTED;
+  const ConversionSettings& settings = state->settings;
+  if (road == Road::Tga && !settings.acceptAllTypes && facts.bitmapBitsPerPixel != 32) {
+    ImportRefuseBitCount(static_cast<int>(facts.bitmapBitsPerPixel));
+    return BATCH_FILE_NOT_IMPORTED;
+  }
+  if (road == Road::Tga && (facts.width > GRID_MAX_SIDE || facts.height > GRID_MAX_SIDE)) {
+    ShowPathMessage(ui, BATCH_TOO_LARGE_FORMAT, path);
+    return BATCH_FILE_TOO_LARGE;
+  }
+  if (settings.maxPixels != 0 && uint64_t{facts.width} * facts.height > settings.maxPixels) {
+    ShowPathMessage(ui, BATCH_PIXEL_LIMIT_FORMAT, path);
+    return BATCH_FILE_TOO_LARGE;
+  }
+  hold->Acquire(RoadBytes(facts, road, settings));
+  return BATCH_FILE_CONVERTED;
+}
+
+// LoadPngAsBitmap with the header's checks for the road between the load
+// and the decode.
+int LoadBitmapFor(ConversionUi* ui, ShellState* state, const char* path, Road road,
+                  MemoryHold* hold) {
   state->currentBitmap = nullptr;
   PngDecoderOwner decoder;
   const char* failure = nullptr;
   if (!PngLoadFile(decoder.get(), path)) {
     failure = BATCH_LOAD_FAILED_FORMAT;
+  } else if (const int admitted = AdmitFromHeader(ui, state, decoder.get(), path, road, hold);
+             admitted != BATCH_FILE_CONVERTED) {
+    return admitted;
   } else if (!PngDecode(decoder.get())) {
     failure = BATCH_DECODE_FAILED_FORMAT;
   } else {
@@ -129,14 +211,23 @@ bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path) {
   }
   if (failure != nullptr) {
     ShowPathMessage(ui, failure, path);
-    return false;
+    return BATCH_FILE_NOT_LOADED;
   }
-  return true;
+  return BATCH_FILE_CONVERTED;
+}
+
+}  // namespace
+
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path) {
+  MemoryHold hold(nullptr);
+  return LoadBitmapFor(ui, state, path, Road::Bitmap, &hold) == BATCH_FILE_CONVERTED;
 }
 
 int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
                      uint32_t index) {
-  if (!LoadPngAsBitmap(ui, state, path)) return BATCH_FILE_NOT_LOADED;
+  MemoryHold hold(state->memoryGate);
+  const int loaded = LoadBitmapFor(ui, state, path, Road::Tga, &hold);
+  if (loaded != BATCH_FILE_CONVERTED) return loaded;
   const CurrentBitmap bitmap(ui, state);
 
   const int imported = ImportBitmap(image, state->currentBitmap);
@@ -169,7 +260,9 @@ int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, con
 int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, uint32_t index,
                       const char* extension, BatchBitmapWriter writer,
                       const char* writeFailedFormat) {
-  if (!LoadPngAsBitmap(ui, state, path)) return BATCH_FILE_NOT_LOADED;
+  MemoryHold hold(state->memoryGate);
+  const int loaded = LoadBitmapFor(ui, state, path, Road::Bitmap, &hold);
+  if (loaded != BATCH_FILE_CONVERTED) return loaded;
   const CurrentBitmap bitmap(ui, state);
 
   ShowProgress(ui, index, state->selectedCount);

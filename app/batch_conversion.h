@@ -35,18 +35,23 @@ inline constexpr const char* BATCH_OUT_OF_MEMORY_FORMAT = "Error: not enough mem
 inline constexpr const char* BATCH_WRITE_TGA_FAILED_FORMAT = "Error: couldn't write TGA file '%s'";
 inline constexpr const char* BATCH_OVERWRITES_INPUT_FORMAT =
     "Error: output would overwrite the input file '%s'";
+inline constexpr const char* BATCH_TOO_LARGE_FORMAT =
+    "Error: PNG file '%s' is wider or higher than 32767 pixels";
+inline constexpr const char* BATCH_PIXEL_LIMIT_FORMAT =
+    "Error: PNG file '%s' has more pixels than the limit";
 
-// What became of one file. Every result but BATCH_FILE_CONVERTED and
-// BATCH_FILE_PATH_TOO_SHORT has shown a message by the time it is returned
-// (BATCH_FILE_NOT_IMPORTED through the import's own message box).
+// What became of one file. Every result but BATCH_FILE_CONVERTED has shown
+// a message by the time it is returned (BATCH_FILE_NOT_IMPORTED through the
+// import's own message box).
 inline constexpr int BATCH_FILE_CONVERTED = 0;
 inline constexpr int BATCH_FILE_NOT_LOADED = 1;        // load, decode or bitmap failed
-inline constexpr int BATCH_FILE_NOT_IMPORTED = 2;      // not 32 bits per pixel
+inline constexpr int BATCH_FILE_NOT_IMPORTED = 2;      // not 32 bits per pixel (told by the header)
 inline constexpr int BATCH_FILE_OUT_OF_MEMORY = 3;     // no pixel grid for the import or resize
-inline constexpr int BATCH_FILE_PATH_TOO_SHORT = 4;    // 4 characters or fewer; skipped silently
+inline constexpr int BATCH_FILE_PATH_TOO_SHORT = 4;    // no name to derive the output from
 inline constexpr int BATCH_FILE_PATH_TOO_LONG = 5;     // the output path does not fit its buffer
 inline constexpr int BATCH_FILE_OVERWRITES_INPUT = 6;  // the output path names the input
 inline constexpr int BATCH_FILE_WRITE_FAILED = 7;      // the output file was not written
+inline constexpr int BATCH_FILE_TOO_LARGE = 8;         // beyond the pixel grid or the pixel limit
 
 // Formats a message with path for its one "%s" into buffer (capacity
 // bytes, at least 4). A message too long for the buffer is cut so that it
@@ -59,7 +64,11 @@ void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, c
 // returns false. The decoder record is released on every path.
 bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path);
 
-// The road of one file: path is file number index (zero-based) of
+// The road of one file: the header is read first, and an image that will
+// not be 32-bit (unless settings.acceptAllTypes), one wider or higher than
+// the pixel grid holds and one above settings.maxPixels are refused before
+// anything is inflated; with state->memoryGate the file holds its share of
+// memory from there to its end. path is file number index (zero-based) of
 // state->selectedCount. Uses state->settings as they are (the caller has
 // validated the sizes), reports through ui and deletes the bitmap before it
 // returns. image is the working image; it keeps its buffer for the next file.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -16,12 +17,52 @@ int64_t TerminatedLength(const char* buffer, size_t size, size_t offset) {
   return static_cast<const char*>(zero) - (buffer + offset);
 }
 
+// Whatever the locale: names in other code pages keep their bytes.
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool HasPngExtension(const std::string& name) {
+  constexpr std::string_view extension = ".png";
+  if (name.size() < extension.size()) return false;
+  return std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
+                    [](char want, char have) { return want == AsciiLower(have); });
+}
+
+// File managers list names without regard to case; ties fall back to the
+// bytes so that the order never depends on the listing's.
+bool NameBefore(const std::string& a, const std::string& b) {
+  const auto lowerLess = [](char x, char y) { return AsciiLower(x) < AsciiLower(y); };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lowerLess)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), lowerLess)) return false;
+  return a < b;
+}
+
+void AppendPngFilesOf(const std::string& folder, char separator, SelectionFolders* folders,
+                      SelectedFileList* chosen) {
+  std::vector<std::string> names;
+  if (!folders->ListFiles(folder, &names)) return;
+  std::erase_if(names, [](const std::string& name) { return !HasPngExtension(name); });
+  std::sort(names.begin(), names.end(), NameBefore);
+  const bool endsInSeparator = !folder.empty() && folder.back() == separator;
+  for (const std::string& name : names) {
+    std::string path = folder;
+    if (!endsInSeparator) path += separator;
+    chosen->push_back(path.append(name));
+  }
+}
+
 }  // namespace
 
 int SelectFilesParseBuffer(const char* buffer, size_t size, uint32_t fileOffset,
                            SelectedFileList* paths) {
+  return SelectFilesParseAnswer(buffer, std::min(size, SELECT_FILES_BUFFER_SIZE), fileOffset,
+                                paths);
+}
+
+int SelectFilesParseAnswer(const char* buffer, size_t size, uint32_t fileOffset,
+                           SelectedFileList* paths) {
   if (buffer == nullptr || paths == nullptr) return SELECT_FILES_CANCELLED;
-  size = std::min(size, SELECT_FILES_BUFFER_SIZE);
 
   const int64_t firstLength = TerminatedLength(buffer, size, 0);
   if (firstLength < 0) return SELECT_FILES_CANCELLED;
@@ -57,4 +98,21 @@ int SelectFilesReplace(SelectedFileList* files, int dialogResult, SelectedFileLi
   *files = std::move(*chosen);
   chosen->clear();
   return dialogResult;
+}
+
+int SelectFilesFromPaths(std::span<const std::string> paths, char separator,
+                         SelectionFolders* folders, SelectedFileList* chosen) {
+  if (folders == nullptr || chosen == nullptr) return SELECT_FILES_CANCELLED;
+  SelectedFileList found;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    if (folders->IsFolder(path)) {
+      AppendPngFilesOf(path, separator, folders, &found);
+    } else {
+      found.push_back(path);
+    }
+  }
+  if (found.empty()) return SELECT_FILES_CANCELLED;
+  *chosen = std::move(found);
+  return SELECT_FILES_OK;
 }

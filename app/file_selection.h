@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "app/shell_state.h"
 
@@ -32,6 +35,34 @@ inline constexpr const char* SELECT_FILES_FILTER_PATTERN = "*.png";
 int SelectFilesParseBuffer(const char* buffer, size_t size, uint32_t fileOffset,
                            SelectedFileList* paths);
 
+// The same answer in a buffer of any size: all size bytes are looked at.
+// The Windows program grows its buffer when a selection does not fit.
+int SelectFilesParseAnswer(const char* buffer, size_t size, uint32_t fileOffset,
+                           SelectedFileList* paths);
+
 // A successful selection replaces files as a whole by chosen (which is left
 // empty); any other result keeps files. Returns dialogResult.
 int SelectFilesReplace(SelectedFileList* files, int dialogResult, SelectedFileList* chosen);
+
+// What turning dropped or named paths into a selection needs to know of the
+// file system. Each front-end answers with its own platform's calls.
+class SelectionFolders {
+ public:
+  virtual ~SelectionFolders() = default;
+  // True when path names a folder; false for a file or nothing at all.
+  virtual bool IsFolder(const std::string& path) = 0;
+  // The names of the visible files directly in folder (no folders, no
+  // hidden or system files), in any order. False when it cannot be read.
+  virtual bool ListFiles(const std::string& folder, std::vector<std::string>* names) = 0;
+};
+
+// Paths dropped on the window or named on the command line, as a selection:
+// a path that is not a folder is taken as given, as a name typed into the
+// open-file dialog would be; a folder gives the files in it whose names end
+// in ".png" (any case), sorted by name, its own folders not entered. Folder
+// and name are joined with separator, which is not doubled behind a folder
+// that already ends in one. Returns SELECT_FILES_OK with chosen holding the
+// paths in order, or SELECT_FILES_CANCELLED, chosen untouched, when nothing
+// was found, so that an empty drop keeps the list as a cancel does.
+int SelectFilesFromPaths(std::span<const std::string> paths, char separator,
+                         SelectionFolders* folders, SelectedFileList* chosen);

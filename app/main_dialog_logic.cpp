@@ -16,15 +16,20 @@ void EnableResamplingControls(MainDialogUi* ui, bool enabled) {
   ui->EnableControl(IDC_METHOD_LIST, enabled);
 }
 
-void SelectFilesCommand(MainDialogUi* ui, ShellState* state) {
-  SelectedFileList chosen;
-  // A cancelled or failed dialog keeps the list; the label is written either
-  // way, with the unchanged count then.
-  SelectFilesReplace(&state->selectedFiles, ui->ChooseFiles(&chosen), &chosen);
+// A cancelled or failed selection keeps the list; the label is written
+// either way, with the unchanged count then.
+void TakeSelection(MainDialogUi* ui, ShellState* state, int result, SelectedFileList* chosen) {
+  SelectFilesReplace(&state->selectedFiles, result, chosen);
   state->selectedCount = static_cast<uint32_t>(state->selectedFiles.size());
   char label[128];
   std::snprintf(label, sizeof(label), "%u", static_cast<unsigned>(state->selectedCount));
   ui->SetControlText(IDC_COUNT_LABEL, label);
+}
+
+void SelectFilesCommand(MainDialogUi* ui, ShellState* state) {
+  SelectedFileList chosen;
+  const int result = ui->ChooseFiles(&chosen);
+  TakeSelection(ui, state, result, &chosen);
 }
 
 // Enter or Escape released in a size field: the field is read at once and
@@ -96,6 +101,15 @@ bool MainDialogCommand(MainDialogUi* ui, ShellState* state, uint32_t command, in
     default:
       return false;
   }
+}
+
+bool MainDialogSelectPaths(MainDialogUi* ui, ShellState* state, std::span<const std::string> paths,
+                           char separator, SelectionFolders* folders) {
+  if (!MainDialogAccepts(state)) return false;
+  SelectedFileList chosen;
+  const int result = SelectFilesFromPaths(paths, separator, folders, &chosen);
+  TakeSelection(ui, state, result, &chosen);
+  return true;
 }
 
 bool MainDialogClose(MainDialogUi* ui, ShellState* state) {

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "app/converter_ui.h"
+#include "app/file_selection.h"
 #include "app/shell_state.h"
 
 // The rows of the method list, in list order; the row number is the
@@ -60,6 +62,14 @@ bool MainDialogInit(MainDialogUi* ui, ShellState* state);
 // Returns true when the command is one of the dialog's own, false for every
 // other id (the cancel command 2 among them) and for everything while busy.
 bool MainDialogCommand(MainDialogUi* ui, ShellState* state, uint32_t command, intptr_t param);
+
+// Paths dropped on the window or named on the program's command line:
+// SelectFilesFromPaths turns them into the selection, which then replaces
+// the list and is counted exactly as an answer of the open-file dialog is
+// (nothing found keeps the list, as a cancel does). Returns false, doing
+// nothing, while busy.
+bool MainDialogSelectPaths(MainDialogUi* ui, ShellState* state, std::span<const std::string> paths,
+                           char separator, SelectionFolders* folders);
 
 // The close request: empties the list and ends the dialog with 0. Returns
 // false (declined, the window stays) while busy.

@@ -3,7 +3,11 @@
 // Where a converted file goes: the input's path with its last four
 // characters replaced by an extension of four characters, so that
 // "photo.png" and "photo.PNG" both become "photo.tga" and "a.jpeg" becomes
-// "a..tga". Nothing checks which characters are replaced.
+// "a..tga". Nothing checks which characters are replaced, but they never
+// reach beyond the file's own name: where the last four characters would
+// take in a folder separator or the whole name, the extension is appended
+// instead, so "data/x" becomes "data/x.tga", never "da.tga" in the folder
+// above.
 
 #include <cstddef>
 
@@ -17,7 +21,7 @@ inline constexpr const char* OUTPUT_EXTENSION_TGA = ".tga";
 inline constexpr const char* OUTPUT_EXTENSION_BMP = ".bmp";
 
 inline constexpr int OUTPUT_PATH_OK = 0;
-inline constexpr int OUTPUT_PATH_TOO_SHORT = 1;  // 4 characters or fewer: nothing to replace
+inline constexpr int OUTPUT_PATH_TOO_SHORT = 1;  // an empty path: no file name to extend
 inline constexpr int OUTPUT_PATH_TOO_LONG = 2;   // the path and its zero do not fit the buffer
 
 // Derives the output path into buffer (capacity bytes). extension must be

@@ -10,12 +10,21 @@
 
 #include "platform/platform_bitmap.h"
 
+class BatchMemoryGate;
+
 struct ConversionSettings {
   int32_t resample = 0;        // the "Resampling" check box
   int32_t targetWidth = 0;     // last value read from the width field
   int32_t targetHeight = 0;    // last value read from the height field
   int32_t resampleMethod = 0;  // 0 "Bilinear", 1 "Anisotropy HQ"
   int32_t rleOutput = 1;       // 1: type 10 (RLE), 0: type 2
+  // The TGA road refuses an image that will not be 32-bit from its header,
+  // before inflating it, as the import would refuse its bitmap; set, every
+  // type is decoded and goes on to the import.
+  bool acceptAllTypes = false;
+  // Images of more pixels than this are refused from their header; 0: no
+  // limit beyond the pixel grid's.
+  uint64_t maxPixels = 0;
 };
 
 inline constexpr int32_t RESAMPLE_BILINEAR = 0;
@@ -30,4 +39,6 @@ struct ShellState {
   uint32_t selectedCount = 0;  // entries of selectedFiles as last counted
   int32_t busy = 0;            // 1 from the start of a batch until "Completed!" is dismissed
   PlatformBitmap currentBitmap = nullptr;  // the bitmap of the file being converted
+  // Shared by the states that convert side by side; null: nothing shared.
+  BatchMemoryGate* memoryGate = nullptr;
 };

@@ -4,7 +4,7 @@
 Usage: report.py RESULTS_DIR [--doc FILE.md] [--chart FILE.png]
 
 RESULTS_DIR is what scripts/bench fills: meta.tsv, checks.txt, decode.tsv,
-and when they ran road.tsv, memory.tsv, gbench/*.json and profile.txt. The
+and when they ran road.tsv, memory.tsv, rle.tsv, gbench/*.json and profile.txt. The
 markdown goes to standard output and, with --doc, to that file; --chart draws
 the decode ratios with gnuplot.
 """
@@ -168,6 +168,21 @@ def memory_table(rows, out):
                    f" = {int(r['sum_bytes']):,} bytes.")
 
 
+def rle_table(rows, out):
+    if not rows:
+        out.append("Not run (no `quorvel-cli`).")
+        return
+    out.append("| group | files | Mpixel | uncompressed | ours | Pillow | ours vs Pillow | "
+               "ours vs uncompressed | files where ours is larger | pixels differ |")
+    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for r in rows:
+        out.append(f"| {r['group']} | {r['files']} | {fmt(float(r['mpixels']), 1)} | "
+                   f"{fmt(int(r['uncompressed_bytes']))} | {fmt(int(r['ours_bytes']))} | "
+                   f"{fmt(int(r['pillow_bytes']))} | {float(r['ours_vs_pillow']):.4f}x | "
+                   f"{float(r['ours_vs_uncompressed']):.3f}x | {r['files_ours_larger']} | "
+                   f"{r['mismatched']} |")
+
+
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -327,6 +342,16 @@ def main():
                "over the job count.")
     out.append("")
     road_table(read_tsv(os.path.join(res, "road.tsv")), out)
+    out.append("")
+    out.append("## RLE size against Pillow")
+    out.append("")
+    out.append("Total bytes of the RLE TGA files (type 10) that `quorvel-cli` writes from the "
+               "corpus's RGBA files, against Pillow's `Image.save(..., rle=True)` of the same "
+               "pixels. Sprites are the files of at most 256 x 256 whose outermost ring of "
+               "pixels is fully transparent. Pillow reads every file of ours back; \"pixels "
+               "differ\" counts those that do not give the PNG's pixels.")
+    out.append("")
+    rle_table(read_tsv(os.path.join(res, "rle.tsv")), out)
     out.append("")
     out.append("## Peak memory")
     out.append("")

@@ -32,6 +32,8 @@ include(CTest)
 # The kind of each stage; a stage missing here is labelled by its own name.
 set(quorvel_stage_kinds
     fuzz=fuzz
+    afl=fuzz
+    differential=fuzz
     mingw-tests=wine
     win32-e2e=wine
     windows-zip=wine

@@ -1,7 +1,7 @@
 // A whole file down the road: loaded from bytes, decoded, made a bitmap,
-// imported, resized by both filters and written as both TGA types, each
-// output checked against what went in. The decode and the rows, which run
-// the fast paths, are checked against the reference paths as well.
+// imported, resized by both filters (every path against the reference) and
+// written as both TGA types, each output checked against what went in. The decode and the rows,
+// which run the fast paths, are checked against the reference paths as well.
 //
 // The declared image size is capped before decoding, so that the fuzzer
 // spends its time on the logic rather than on inflating gigabytes; the
@@ -21,6 +21,7 @@
 #include "image/image_resize.h"
 #include "image/pixel_image.h"
 #include "image/pixel_image_owner.h"
+#include "image/resize_paths.h"
 #include "platform/platform_bitmap.h"
 #include "platform/platform_heap.h"
 #include "platform/platform_message.h"
@@ -113,6 +114,27 @@ void CheckResized(const PixelImage& image, int16_t width, int16_t height) {
   CheckTgaOutputs(image);
 }
 
+// Every path the processor runs gives the resized bytes of the reference.
+void CheckResizePaths(const PixelImage& source, const PixelImage& resized,
+                      bool (*onPath)(PixelImage*, int16_t, int16_t, ResizePath),
+                      void (*reference)(PixelImage*, int16_t, int16_t)) {
+  const size_t bytes = static_cast<size_t>(source.width) * source.height * 4;
+  const size_t resizedBytes = static_cast<size_t>(resized.width) * resized.height * 4;
+  for (int path = -1; path <= static_cast<int>(ResizePath::Avx); ++path) {
+    PixelImageOwner copy;
+    if (!PixelImageAllocate(copy.get(), source.width, source.height)) Fault("no copy");
+    std::memcpy(copy.get()->pixels, source.pixels, bytes);
+    if (path < 0)
+      reference(copy.get(), resized.width, resized.height);
+    else if (!onPath(copy.get(), resized.width, resized.height, static_cast<ResizePath>(path)))
+      continue;
+    if (copy.get()->width != resized.width || copy.get()->height != resized.height ||
+        std::memcmp(copy.get()->pixels, resized.pixels, resizedBytes) != 0) {
+      Fault("a resize path differs from the reference");
+    }
+  }
+}
+
 // The road from the bitmap on. Bitmaps of other bit counts are refused by
 // the import, with its message.
 void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t targetWidth,
@@ -141,8 +163,16 @@ void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t tar
               static_cast<size_t>(image.get()->width) * image.get()->height * 4);
   ResizeBilinear(copy.get(), targetWidth, targetHeight);
   CheckResized(*copy.get(), targetWidth, targetHeight);
-  ResizeAreaAverage(image.get(), targetWidth, targetHeight);
-  CheckResized(*image.get(), targetWidth, targetHeight);
+  CheckResizePaths(*image.get(), *copy.get(), ResizeBilinearOnPath, ResizeBilinearReference);
+  PixelImageOwner averaged;
+  if (!PixelImageAllocate(averaged.get(), image.get()->width, image.get()->height))
+    Fault("no copy");
+  std::memcpy(averaged.get()->pixels, image.get()->pixels,
+              static_cast<size_t>(image.get()->width) * image.get()->height * 4);
+  ResizeAreaAverage(averaged.get(), targetWidth, targetHeight);
+  CheckResized(*averaged.get(), targetWidth, targetHeight);
+  CheckResizePaths(*image.get(), *averaged.get(), ResizeAreaAverageOnPath,
+                   ResizeAreaAverageReference);
 }
 
 // The resize target from the file's last bytes (the IEND CRC of most files):

@@ -47,29 +47,31 @@ std::vector<uint32_t> MakePixels(const uint8_t* data, size_t size, size_t count,
 }
 
 // The packet rules within a row, as the format's writer states them: runs
-// hold 2 or more pixels, a raw packet that is not the row's last holds no two
-// equal neighbours (they would have started a run), and the row's last packet
-// is raw, since whatever is pending at the row's end goes out raw.
+// hold 2 or more pixels, no raw packet holds two equal neighbours (they would
+// have started a run, which stays a run packet at the row's end too), and a
+// raw packet of fewer than 128 pixels closes its row or comes right before a
+// run (only those two cut a raw stretch short).
 void CheckPacketRules(const uint8_t* packets, size_t size, int32_t width) {
   size_t at = 0;
   int32_t x = 0;
+  bool shortRawBefore = false;  // the packet before was a raw one below 128 in this row
   while (at < size) {
     const uint8_t header = packets[at++];
     const int32_t count = (header & 0x7F) + 1;
     const bool lastOfRow = x + count == width;
     if (header & 0x80) {
       if (count < 2) Fault("run packet of one pixel");
-      if (lastOfRow) Fault("row ends in a run packet");
       at += 4;
+      shortRawBefore = false;
     } else {
-      if (!lastOfRow) {
-        for (int32_t i = 1; i < count; ++i) {
-          if (std::memcmp(packets + at + 4 * (i - 1), packets + at + 4 * i, 4) == 0) {
-            Fault("equal neighbours inside a raw packet");
-          }
+      if (shortRawBefore) Fault("a short raw packet not followed by a run");
+      for (int32_t i = 1; i < count; ++i) {
+        if (std::memcmp(packets + at + 4 * (i - 1), packets + at + 4 * i, 4) == 0) {
+          Fault("equal neighbours inside a raw packet");
         }
       }
       at += 4 * static_cast<size_t>(count);
+      shortRawBefore = count < 128 && !lastOfRow;
     }
     x = lastOfRow ? 0 : x + count;
   }

@@ -17,6 +17,13 @@ constexpr int32_t IMPORT_MAX_NARROWABLE = 0xFFFF;
 
 }  // namespace
 
+int ImportRefuseBitCount(int bitsPerPixel) {
+  char text[IMPORT_MESSAGE_CAPACITY];
+  snprintf(text, sizeof text, "Error: %d bit file instead of 32 bit.", bitsPerPixel);
+  PlatformMessageBox(nullptr, text, IMPORT_MESSAGE_CAPTION, PlatformMessageIcon::Error);
+  return IMPORT_ERROR_BIT_COUNT;
+}
+
 int ImportBitmap(PixelImage* image, PlatformBitmap bitmap) {
   // A handle that describes nothing reads as a 0-bit bitmap and is refused
   // with the bit-count message, as an unfilled record would be.
@@ -24,11 +31,7 @@ int ImportBitmap(PixelImage* image, PlatformBitmap bitmap) {
   PlatformDescribeBitmap(bitmap, &description);
 
   if (description.bmBitsPixel != 32) {
-    char text[IMPORT_MESSAGE_CAPACITY];
-    snprintf(text, sizeof text, "Error: %d bit file instead of 32 bit.",
-             static_cast<int>(description.bmBitsPixel));
-    PlatformMessageBox(nullptr, text, IMPORT_MESSAGE_CAPTION, PlatformMessageIcon::Error);
-    return IMPORT_ERROR_BIT_COUNT;
+    return ImportRefuseBitCount(static_cast<int>(description.bmBitsPixel));
   }
 
   if (description.bmWidth < 0 || description.bmWidth > IMPORT_MAX_NARROWABLE ||

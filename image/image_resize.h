@@ -2,18 +2,19 @@
 
 // The two resamplers. Each replaces the image's buffer by one of the new size,
 // or leaves the image unchanged when a size is below 2 or memory runs out.
+// Both align pixel centres, weight colour by alpha (the colour of fully
+// transparent pixels never shows where anything covers them) and round to
+// nearest; a flat area stays exactly its value.
 
 #include <cstdint>
 
 #include "image/pixel_image.h"
 
-// "Bilinear".
+// "Bilinear": each target pixel blends the 2 x 2 source pixels around
+// x = (c + 0.5) * W / w - 0.5 (likewise y), clamped to the image, whose
+// edge pixels stand in for neighbours past the edge.
 void ResizeBilinear(PixelImage* image, int16_t newWidth, int16_t newHeight);
 
-// The bilinear sample at source position (x, y) in pixel units from pixel
-// (0, 0). Positions on or beyond the last column or row (and negative ones)
-// give transparent black, as does an image without pixels.
-uint32_t SampleBilinear(const PixelImage* image, float x, float y);
-
-// "Anisotropy HQ": the area average of the source pixels under each target pixel.
+// "Anisotropy HQ": each target pixel averages the source rectangle it covers,
+// every source pixel weighed by the area of it that is covered.
 void ResizeAreaAverage(PixelImage* image, int16_t newWidth, int16_t newHeight);

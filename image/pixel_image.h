@@ -30,3 +30,8 @@ inline constexpr int IMPORT_ERROR_OUT_OF_MEMORY = 2;  // no buffer, or a size th
 // Any other bit count shows "Error: %d bit file instead of 32 bit." through
 // the platform message box and returns IMPORT_ERROR_BIT_COUNT.
 int ImportBitmap(PixelImage* image, PlatformBitmap bitmap);
+
+// The import's refusal of a bitmap of bitsPerPixel bits: shows its message
+// and returns IMPORT_ERROR_BIT_COUNT. For a caller that knows the bit count
+// before any bitmap exists.
+int ImportRefuseBitCount(int bitsPerPixel);

@@ -1,74 +1,54 @@
 #pragma once
 
-// The spans of the area-average resampler: which source cells lie under a
-// target column (or row), and with which factors its first and last cell
-// count. Both forms of the resampler (resize_area_average_reference.cpp and
-// resize_area_average.cpp) make them here, so they agree by construction.
+// The source cells under an area-average target pixel, along one axis, and
+// the part of each that is covered. Both forms of the resampler
+// (resize_area_average_reference.cpp and the fast ones) make their spans
+// here, so they agree by construction.
+//
+// Target pixel t of n covers [t * s / n, (t + 1) * s / n) of a source of s
+// pixels. In units of 1 / n that is [t * s, (t + 1) * s), and source cell j
+// is [j * n, (j + 1) * n): every boundary is an integer, so the covered part
+// of each cell is an exact integer count of units. Inner cells count n, the
+// first and last what lies inside; the weights of one target pixel add up to
+// s, whatever the sizes.
 
 #include <cstdint>
 
-// 0.9999, the double 0x3FEFFF2E48E8A71E. Shrinking the footprint by 0.01 %
-// keeps the last target rectangle short of the source's far edge, and it
-// stands in for a last fraction that is exactly 0.
-inline constexpr double AREA_SHRINK = 0.9999;
+// Unnamed for the reason given in resize_bilinear_taps.h.
+namespace {
 
-// Why no read goes past the last source column (rows alike): the last
-// boundary X(nW) is nW rounded additions of sx = (W / nW) * k, whose exact
-// value W * k = W - 0.0001 * W is at least 0.0001 below W. Every partial sum
-// is below 2^15, so each addition errs by at most 2^-38 and all of them (nW
-// below 2^15) by less than 2^-23; sx itself is within a relative 2^-52 of
-// its exact value. X(nW) therefore stays below W, ceil(X(nW)) - 1 <= W - 1,
-// and the boundaries only grow towards X(nW). Run out over every W from 1 to
-// 32767 and nW from 2 to 2048, the smallest gap W - X(nW) is 0.99999999943
-// times 0.0001 * W. The clamps below restate the bound where the index is
-// made; they never change a result.
-
-// Columns are laid out in batches whose spans are computed once and reused by
-// every target row; a batch fits on the stack, so no allocation is needed
-// beyond the result, and an image up to 2048 pixels wide is a single batch.
-inline constexpr int32_t AREA_SPAN_BATCH = 2048;
-
-// The source cells under one target column (or row) and the factors of its
-// first and last cell. A span of one cell has the whole footprint as its
-// factor; inner cells count with 1.
 struct AreaSpan {
-  int32_t start;
-  int32_t end;
-  double first;
-  double last;
+  int32_t start;  // first cell
+  int32_t end;    // last cell, >= start
+  int32_t first;  // covered units of the first cell (all s when start == end)
+  int32_t last;   // covered units of the last cell (0 when start == end)
 };
 
-// floor, ceil and the fractional part of a non-negative boundary below
-// 2^31, by truncation: a boundary minus its integer part is exact.
-inline AreaSpan AreaSpanOf(double from, double to, double footprint, int32_t cells) {
-  const auto fromCell = static_cast<int32_t>(from);
-  const auto toFloor = static_cast<int32_t>(to);
-  const double toFraction = to - static_cast<double>(toFloor);
-  const int32_t toCeil = toFraction > 0.0 ? toFloor + 1 : toFloor;
+// Bounds: t * s and (t + 1) * s are below 32768 * 32767 < 2^30, in 64 bits
+// all the same. The span lies inside the source: the last boundary
+// (t + 1) * s is at most n * s, whose cell (n * s - 1) / n is s - 1.
+inline AreaSpan AreaSpanOf(int32_t t, int32_t sourceSize, int32_t targetSize) {
+  const int64_t n = targetSize;
+  const int64_t from = static_cast<int64_t>(t) * sourceSize;
+  const int64_t to = from + sourceSize;
   AreaSpan span;
-  span.start = fromCell;
-  span.end = toCeil - 1;
-  if (span.end > cells - 1) span.end = cells - 1;
-  if (span.start > span.end) span.start = span.end;
+  span.start = static_cast<int32_t>(from / n);
+  span.end = static_cast<int32_t>((to - 1) / n);
   if (span.start == span.end) {
-    span.first = footprint;
-    span.last = footprint;
+    span.first = sourceSize;
+    span.last = 0;
   } else {
-    span.first = 1.0 - (from - static_cast<double>(fromCell));
-    span.last = toFraction == 0.0 ? AREA_SHRINK : toFraction;
+    span.first = static_cast<int32_t>((span.start + 1) * n - from);
+    span.last = static_cast<int32_t>(to - span.end * n);
   }
   return span;
 }
 
-// The spans of `count` target columns from boundary `from` on, each boundary
-// the one before plus `footprint` (repeated addition, as every row sees
-// them); returns the boundary after the last, where the next batch begins.
-inline double AreaSpansOf(AreaSpan* spans, double from, double footprint, int32_t cells,
-                          int32_t count) {
-  for (int32_t c = 0; c < count; ++c) {
-    const double to = from + footprint;
-    spans[c] = AreaSpanOf(from, to, footprint, cells);
-    from = to;
-  }
-  return from;
+// The weight of cell j of the span: first, last, or n between them.
+inline int32_t AreaSpanWeight(const AreaSpan& span, int32_t j, int32_t targetSize) {
+  if (j == span.start) return span.first;
+  if (j == span.end) return span.last;
+  return targetSize;
 }
+
+}  // namespace

@@ -1,120 +1,60 @@
 #include <cstddef>
 
-#include "image/image_resize.h"
-#include "image/pixel_lanes.h"
+#include "image/resize_bilinear_taps.h"
+#include "image/resize_forms.h"
 #include "image/resize_paths.h"
+#include "image/resize_rounding.h"
 
-// Bilinear resampling in single precision: positions, fractions and weights
-// are floats; only the four weighted byte sums are formed in double. The
-// exact results (a uniform 255 area shrunk by 4/3 comes out as 254, the
-// transparent-black last column and row) depend on every one of those
-// roundings, so the arithmetic below follows them step by step.
+// Bilinear resampling, one target pixel at a time, in plain integers: the
+// form that defines the bytes. Each target pixel blends the 2 x 2 source
+// pixels around its position (resize_bilinear_taps.h) with the integer
+// weights wx * wy, colour weighted by alpha (resize_rounding.h).
 //
-// This is the reference form, one pixel at a time; ResizeBilinear
-// (resize_bilinear.cpp) computes the same bits from tables made once per
-// image and is held to this one.
+// Bounds: a weight is at most 2n' * 2m' <= 4096^2 = 2^24 for targets up to
+// 2048 a side (below 2^32 for any 16-bit size), a byte product a * c at most
+// 255^2 < 2^16, so each of the four terms is below 2^48 and their sum below
+// 2^50: exact in 64-bit integers and in doubles alike.
 
 namespace {
 
-// One pixel sampled at (x, y). Every accepted position lies strictly before
-// the last column and row, so all four neighbours are inside the image;
-// anything else is transparent black.
-inline uint32_t SampleAt(const uint32_t* pixels, int32_t width, int32_t height, float x, float y) {
-  if (x < 0.0f || y < 0.0f || x >= static_cast<float>(width - 1) ||
-      y >= static_cast<float>(height - 1))
-    return 0;
-  const auto ix = static_cast<int32_t>(x);
-  const auto iy = static_cast<int32_t>(y);
-  const float dx = x - static_cast<float>(ix);
-  const float dy = y - static_cast<float>(iy);
-  const float ex = 1.0f - dx;
-  const float ey = 1.0f - dy;
-  const float w00 = ex * ey;
-  const float w10 = dx * ey;
-  const float w01 = ex * dy;
-  const float w11 = dx * dy;
-
-  const uint32_t* row = pixels + static_cast<size_t>(iy) * static_cast<size_t>(width) + ix;
-  const uint32_t p00 = row[0];
-  const uint32_t p10 = row[1];
-  const uint32_t p01 = row[width];
-  const uint32_t p11 = row[width + 1];
-
-  uint32_t result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const double s = ((static_cast<double>((p00 >> shift) & 0xFFu) * w00 +
-                       static_cast<double>((p10 >> shift) & 0xFFu) * w10) +
-                      static_cast<double>((p01 >> shift) & 0xFFu) * w01) +
-                     static_cast<double>((p11 >> shift) & 0xFFu) * w11;
-    // The weights are non-negative, so s is too; only the top needs a clamp.
-    auto v = static_cast<uint32_t>(s);
-    if (v > 255u) v = 255u;
-    result |= v << shift;
+uint32_t BilinearPixel(const uint32_t* pixels, size_t stride, const BilinearTap& x,
+                       const BilinearTap& y) {
+  const uint32_t* low = pixels + static_cast<size_t>(y.left) * stride;
+  const uint32_t* high = pixels + static_cast<size_t>(y.right) * stride;
+  const uint32_t taps[4] = {low[x.left], low[x.right], high[x.left], high[x.right]};
+  const int64_t weights[4] = {
+      static_cast<int64_t>(x.wLeft) * y.wLeft, static_cast<int64_t>(x.wRight) * y.wLeft,
+      static_cast<int64_t>(x.wLeft) * y.wRight, static_cast<int64_t>(x.wRight) * y.wRight};
+  ResizeSums sums{};
+  for (int i = 0; i < 4; ++i) {
+    const int64_t alpha = taps[i] >> 24;
+    for (int k = 0; k < 3; ++k) {
+      const int64_t colour = (taps[i] >> (8 * k)) & 0xFFu;
+      sums.premultiplied[k] += weights[i] * alpha * colour;
+      sums.plain[k] += weights[i] * colour;
+    }
+    sums.alpha += weights[i] * alpha;
+    sums.total += weights[i];
   }
-  return result;
+  return ResizePixelOf(sums);
 }
 
 }  // namespace
 
-uint32_t SampleBilinear(const PixelImage* image, float x, float y) {
-  if (!image->pixels) return 0;
-  return SampleAt(image->pixels, image->width, image->height, x, y);
+uint32_t ResizeBilinearReferencePixel(const PixelImage* source, int32_t newWidth, int32_t newHeight,
+                                      int32_t column, int32_t row) {
+  return BilinearPixel(source->pixels, static_cast<size_t>(source->width),
+                       BilinearTapOf(column, source->width, newWidth),
+                       BilinearTapOf(row, source->height, newHeight));
 }
 
-void ResizeBilinearReference(PixelImage* image, int16_t newWidth, int16_t newHeight) {
-  using namespace pixel_lanes;
-  if (!image->pixels || newWidth < 2 || newHeight < 2) return;
-  PixelImage resized{};
-  if (!PixelImageAllocate(&resized, newWidth, newHeight)) return;
-
-  const int32_t width = image->width;
-  const int32_t height = image->height;
-  const size_t stride = static_cast<size_t>(width);
-  const uint32_t* source = image->pixels;
-  const auto sx = static_cast<float>(static_cast<double>(width) / newWidth);
-  const auto sy = static_cast<float>(static_cast<double>(height) / newHeight);
-  const auto lastX = static_cast<float>(width - 1);
-  const auto lastY = static_cast<float>(height - 1);
-
-  // Positions are reached by repeated float addition from a quarter step,
-  // not as sx * (c + 0.25): the two differ in the last bits, and those bits
-  // decide which samples land on the transparent border. This is SampleAt
-  // with the row's terms taken out of the column loop and the four byte sums
-  // done as lanes; SampleBilinear stays the reference it is tested against.
-  uint32_t* out = resized.pixels;
-  float y = 0.25f * sy;
-  for (int32_t r = 0; r < newHeight; ++r, y = y + sy) {
-    if (y >= lastY) {
-      for (int32_t c = 0; c < newWidth; ++c) *out++ = 0;
-      continue;
-    }
-    const auto iy = static_cast<int32_t>(y);
-    const float dy = y - static_cast<float>(iy);
-    const float ey = 1.0f - dy;
-    const uint32_t* row = source + static_cast<size_t>(iy) * stride;
-    float x = 0.25f * sx;
-    for (int32_t c = 0; c < newWidth; ++c, x = x + sx) {
-      if (x >= lastX) {
-        *out++ = 0;
-        continue;
-      }
-      const auto ix = static_cast<int32_t>(x);
-      const float dx = x - static_cast<float>(ix);
-      const float ex = 1.0f - dx;
-      const float w00 = ex * ey;
-      const float w10 = dx * ey;
-      const float w01 = ex * dy;
-      const float w11 = dx * dy;
-      const uint32_t* p = row + ix;
-      const PixelLanes sum =
-          PixelLanesAdd(PixelLanesAdd(PixelLanesAdd(PixelLanesScale(PixelLanesOf(p[0]), w00),
-                                                    PixelLanesScale(PixelLanesOf(p[1]), w10)),
-                                      PixelLanesScale(PixelLanesOf(p[stride]), w01)),
-                        PixelLanesScale(PixelLanesOf(p[stride + 1]), w11));
-      *out++ = PixelLanesPack(sum);
-    }
+void ResizeBilinearReferenceForm(const PixelImage& source, PixelImage* resized) {
+  const size_t stride = static_cast<size_t>(source.width);
+  uint32_t* out = resized->pixels;
+  for (int32_t r = 0; r < resized->height; ++r) {
+    const BilinearTap y = BilinearTapOf(r, source.height, resized->height);
+    for (int32_t c = 0; c < resized->width; ++c)
+      *out++ =
+          BilinearPixel(source.pixels, stride, BilinearTapOf(c, source.width, resized->width), y);
   }
-
-  PixelImageRelease(image);
-  *image = resized;
 }

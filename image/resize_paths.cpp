@@ -1,6 +1,16 @@
 #include "image/resize_paths.h"
 
-#include "image/pixel_lanes.h"
+#include "image/image_resize.h"
+#include "image/resize_forms.h"
+
+void ResizeWithForm(PixelImage* image, int16_t newWidth, int16_t newHeight, ResizeForm form) {
+  if (!image->pixels || newWidth < 2 || newHeight < 2) return;
+  PixelImage resized{};
+  if (!PixelImageAllocate(&resized, newWidth, newHeight)) return;
+  form(*image, &resized);
+  PixelImageRelease(image);
+  *image = resized;
+}
 
 bool ResizePathAvailable(ResizePath path) {
   switch (path) {
@@ -13,7 +23,7 @@ bool ResizePathAvailable(ResizePath path) {
       return false;
 #endif
     case ResizePath::Avx:
-#if PIXEL_LANES_AVX
+#if QUORVEL_IMAGE_AVX
       // Also false when the operating system does not save the AVX registers.
       return __builtin_cpu_supports("avx");
 #else
@@ -27,4 +37,86 @@ ResizePath ResizeChosenPath() {
   if (ResizePathAvailable(ResizePath::Avx)) return ResizePath::Avx;
   if (ResizePathAvailable(ResizePath::Sse2)) return ResizePath::Sse2;
   return ResizePath::Portable;
+}
+
+namespace {
+
+struct ResizeFormsOfPaths {
+  ResizeForm reference;
+  ResizeForm sse2;
+  ResizeForm avx;
+};
+
+constexpr ResizeFormsOfPaths BILINEAR_FORMS = {
+    ResizeBilinearReferenceForm,
+#if defined(__SSE2__)
+    ResizeBilinearSse2,
+#else
+    nullptr,
+#endif
+#if QUORVEL_IMAGE_AVX
+    ResizeBilinearAvx,
+#else
+    nullptr,
+#endif
+};
+
+constexpr ResizeFormsOfPaths AREA_AVERAGE_FORMS = {
+    ResizeAreaAverageReferenceForm,
+#if defined(__SSE2__)
+    ResizeAreaAverageSse2,
+#else
+    nullptr,
+#endif
+#if QUORVEL_IMAGE_AVX
+    ResizeAreaAverageAvx,
+#else
+    nullptr,
+#endif
+};
+
+ResizeForm FormOnPath(const ResizeFormsOfPaths& forms, ResizePath path) {
+  switch (path) {
+    case ResizePath::Sse2:
+      return forms.sse2;
+    case ResizePath::Avx:
+      return forms.avx;
+    default:
+      return forms.reference;
+  }
+}
+
+bool ResizeOnPath(PixelImage* image, int16_t newWidth, int16_t newHeight, ResizePath path,
+                  const ResizeFormsOfPaths& forms) {
+  const ResizeForm form = FormOnPath(forms, path);
+  if (!ResizePathAvailable(path) || !form) return false;
+  ResizeWithForm(image, newWidth, newHeight, form);
+  return true;
+}
+
+}  // namespace
+
+bool ResizeBilinearOnPath(PixelImage* image, int16_t newWidth, int16_t newHeight, ResizePath path) {
+  return ResizeOnPath(image, newWidth, newHeight, path, BILINEAR_FORMS);
+}
+
+bool ResizeAreaAverageOnPath(PixelImage* image, int16_t newWidth, int16_t newHeight,
+                             ResizePath path) {
+  return ResizeOnPath(image, newWidth, newHeight, path, AREA_AVERAGE_FORMS);
+}
+
+void ResizeBilinear(PixelImage* image, int16_t newWidth, int16_t newHeight) {
+  ResizeBilinearOnPath(image, newWidth, newHeight, ResizeChosenPath());
+}
+
+void ResizeAreaAverage(PixelImage* image, int16_t newWidth, int16_t newHeight) {
+  ResizeAreaAverageOnPath(image, newWidth, newHeight, ResizeChosenPath());
+}
+
+void ResizeBilinearReference(PixelImage* image, int16_t newWidth, int16_t newHeight) {
+  ResizeWithForm(image, newWidth, newHeight, ResizeBilinearReferenceForm);
+}
+
+void ResizeAreaAverageReference(PixelImage* image, int16_t newWidth, int16_t newHeight) {
+  ResizeWithForm(image, newWidth, newHeight, ResizeAreaAverageReferenceForm);
 }

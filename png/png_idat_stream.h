@@ -63,6 +63,13 @@ inline uint32_t PngReadBits(PngBitReader* reader, uint32_t n) {
   return value;
 }
 
+// True once every bit still to come reads as 0: the stream is exhausted and
+// the unread bits of its last byte are zeros. From then on every code read
+// is the code of all-zero bits, again and again.
+inline bool PngBitReaderOnlyZeros(const PngBitReader* reader) {
+  return reader->stream.position == nullptr && reader->bitBuffer == 0;
+}
+
 // Drops the unread bits of a partly read byte; on a boundary drops nothing.
 inline void PngAlignToByte(PngBitReader* reader) {
   reader->bitBuffer = 0;

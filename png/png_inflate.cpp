@@ -170,6 +170,14 @@ bool InflateCodes(PngBitReader* bits, const InflateTables* t, InflateOutput* out
   uint8_t* const end = out->end;
   uint8_t* to = out->position;
   for (;;) {
+    if (PngBitReaderOnlyZeros(bits)) {
+      // Past the stream's end the code of all-zero bits repeats for ever.
+      // An end of block ends the block; a literal or a match, repeated,
+      // would run past rawSize (or reach before rawData at once), so the
+      // stream fails now, as it would there, without the walk up to it.
+      out->position = to;
+      return PngDecodeSymbol(t->litLen, t->litLenBits, bits) == static_cast<int>(END_OF_BLOCK);
+    }
     int symbol = PngDecodeSymbol(t->litLen, t->litLenBits, bits);
     if (symbol < static_cast<int>(END_OF_BLOCK)) {
       if (symbol == PNG_HUFFMAN_NO_SYMBOL || to == end) break;

@@ -405,9 +405,10 @@ inline uint32_t TakeMatchNumber(FastBits* b, uint32_t e) {
 constexpr size_t ROOM_FOR_A_STEP = 2 * 2 + 258 + WIDE_COPY_SLACK;
 
 enum class Stop {
-  NearEnd,  // less than ROOM_FOR_A_STEP left: the careful steps go on
-  End,      // the end-of-block code was read
-  Fault,    // the stream is refused
+  NearEnd,    // less than ROOM_FOR_A_STEP left, or the stream's end: the careful steps go on
+  End,        // the end-of-block code was read
+  Fault,      // the stream is refused
+  OnlyZeros,  // past the stream's end, with no unread bit that is not 0
 };
 
 // The steps of a block, with the room checks (NEAR_END) or without them,
@@ -443,8 +444,15 @@ template <bool NEAR_END>
   uint32_t e = litEntries[b->buffer & litMask];
   for (;;) {
     if constexpr (!NEAR_END) {
-      if (static_cast<size_t>(end - to) < ROOM_FOR_A_STEP) {
+      // The careful steps also take over at the stream's end, where they
+      // see when nothing but zeros is left.
+      if (static_cast<size_t>(end - to) < ROOM_FOR_A_STEP || b->stream.position == nullptr) {
         stop = Stop::NearEnd;
+        break;
+      }
+    } else {
+      if (b->stream.position == nullptr && b->buffer == 0) {
+        stop = Stop::OnlyZeros;
         break;
       }
     }
@@ -546,11 +554,22 @@ FastSteps ChooseFastSteps() {
   return InflateStepsPortable;
 }
 
+// Past the stream's end the code of all-zero bits repeats for ever. An end
+// of block ends the block; a literal or a match, repeated, would run past
+// rawSize (or reach before rawData at once), so the stream fails now, as
+// the reference fails it, without the walk up to there.
+bool ZeroBitsEndTheBlock(const Tables* t) {
+  uint32_t e = t->litLen.entries[0];
+  if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) e = PngFastResolveLong(&t->litLen, e, 0);
+  return PngFastEntryKind(e) == PNG_FAST_KIND_END;
+}
+
 bool InflateBlock(FastBits* home, const Tables* t, Output* out, FastSteps steps) {
   uint8_t* to = out->position;
   Stop stop = steps(home, t, out->start, to, out->end);
   if (stop == Stop::NearEnd) stop = InflateStepsNearEnd(home, t, out->start, to, out->end);
   out->position = to;
+  if (stop == Stop::OnlyZeros) return ZeroBitsEndTheBlock(t);
   return stop == Stop::End;
 }
 

@@ -55,13 +55,9 @@ void PngFree(void* block) {
 }
 
 void PngZeroFill(void* start, size_t count) {
-  auto* bytes = static_cast<uint8_t*>(start);
-  const uint32_t zero = 0;
-  size_t words = count / 4;
-  // memcpy keeps the word stores legal at any alignment; compilers emit
-  // plain stores for it.
-  for (size_t i = 0; i < words; ++i) std::memcpy(bytes + 4 * i, &zero, 4);
-  for (size_t i = 4 * words; i < count; ++i) bytes[i] = 0;
+  // The bytes of words then a tail, at the library's speed: the rest of a
+  // short stream's rawData may be gigabytes.
+  if (count != 0) std::memset(start, 0, count);
 }
 
 int PngInit(PngDecoder* decoder) {

@@ -37,8 +37,9 @@ inline void EmitRun(TgaPacketOut& out, const uint32_t* pixel, int32_t count) {
 // One row. RAW mode: p[s] .. p[s + k] are pending (1..128 pixels). RUN mode:
 // p[s] .. p[s + k + 1] are pending, all equal (2..128 pixels). Two equal
 // neighbours already make a run (5 bytes instead of 8); runs and raw
-// stretches are cut at 128; whatever is pending at the row's end goes out
-// as one raw packet, a run included.
+// stretches are cut at 128; at the row's end the pending pixels go out as
+// they stand, a run as one run packet and a raw stretch as one raw packet,
+// so the flat margins that end most rows of a sprite stay runs.
 inline void PacketizeRow(TgaPacketOut& out, const uint32_t* p, int32_t width) {
   bool run = false;
   int32_t k = 0;
@@ -74,7 +75,11 @@ inline void PacketizeRow(TgaPacketOut& out, const uint32_t* p, int32_t width) {
       s = j;
     }
   }
-  EmitRaw(out, p + s, width - s);
+  if (run) {
+    EmitRun(out, p + s, k + 2);
+  } else {
+    EmitRaw(out, p + s, k + 1);
+  }
 }
 
 }  // namespace

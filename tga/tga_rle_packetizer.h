@@ -14,10 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Per row at most 4 * width + width / 128 + 2 bytes: raw packets hold four
-// bytes a pixel plus one header byte, a run packet saves at least three bytes
-// on the raw packet before it, and only the 128-pixel raw packets and the
-// last two packets of a row add a header byte each without such a saving.
+// Per row 4 * width + width / 128 + 2 bytes, at least what any row takes:
+// raw packets hold four bytes a pixel plus one header byte, and a run packet
+// (five bytes for two or more pixels) saves at least three bytes on the raw
+// packet before it, so a row takes at most 4 * width plus one header byte
+// for each 128 pixels begun, its bytes when every pixel goes out raw.
 // Returned in 64 bits; with 16-bit sizes it is at most about 4.3e9.
 uint64_t TgaRleWorstCaseBytes(int32_t width, int32_t height);
 

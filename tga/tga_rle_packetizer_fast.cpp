@@ -12,8 +12,8 @@
 //   last one of 1 to 128, the last pixel always in the last packet.
 // - A run of R equal pixels from s (R >= 2): 129 or more give a run packet
 //   of 128 and start again at s + 128, where a single pixel left over
-//   begins a pending stretch; 2 to 128 give a run packet, except that a
-//   run reaching the end of the row goes out raw.
+//   begins a pending stretch; 2 to 128 give a run packet, also when the
+//   run reaches the end of the row.
 //
 // Both steps are searches in one bit string per row: bit i is set when
 // p[i] == p[i + 1] (i < width - 1). A run starts where a stretch of set bits
@@ -251,8 +251,8 @@ uint8_t* PacketizeRow(uint8_t* at, const uint8_t* end, const uint32_t* p, int32_
     for (; run > TGA_PACKET_MAX; s += TGA_PACKET_MAX, run -= TGA_PACKET_MAX)
       if (!EmitRun(at, end, value, TGA_PACKET_MAX)) return nullptr;
     if (run == 1) continue;  // the leftover pixel begins a pending stretch
-    if (runEnd == last) return EmitRaw(at, end, p + s, run) ? at : nullptr;
     if (!EmitRun(at, end, value, run)) return nullptr;
+    if (runEnd == last) return at;
     s = runEnd + 1;
   }
 }

@@ -12,6 +12,7 @@
 #include "app/batch_conversion.h"
 #include "app/cli/cli_bmp_writer.h"
 #include "app/cli/cli_conversion_ui.h"
+#include "app/cli/cli_memory_budget.h"
 #include "app/output_path.h"
 #include "image/pixel_image_owner.h"
 #include "platform/platform_message.h"
@@ -44,7 +45,8 @@ class BatchRun {
   explicit BatchRun(const CliOptions& options)
       : options_(options),
         count_(static_cast<uint32_t>(options.files.size())),
-        reports_(options.files.size()) {}
+        reports_(options.files.size()),
+        memory_(CliDefaultMemoryBudget()) {}
 
   uint32_t count() const { return count_; }
 
@@ -54,7 +56,9 @@ class BatchRun {
     const MessageBoxRoute route(&ui);
     ShellState state;
     state.settings = options_.settings;
+    state.settings.maxPixels = options_.maxPixels;
     state.selectedCount = count_;
+    state.memoryGate = &memory_;
     // The worker's own picture, carried from file to file.
     PixelImageOwner image;
     std::string lines;
@@ -108,6 +112,7 @@ class BatchRun {
   const uint32_t count_;
   std::vector<FileReport> reports_;
   std::atomic<uint32_t> next_{0};
+  CliMemoryBudget memory_;
   std::mutex mutex_;
   std::condition_variable doneChanged_;
 };

@@ -31,33 +31,27 @@ bool WriteAll(PlatformFile file, const uint8_t* data, uint64_t count) {
   return true;
 }
 
-// The temporary beside the target: removed unless it has replaced the target.
+// The output in the making: abandoned unless it has taken the target's name.
 class TempFile {
  public:
-  explicit TempFile(const char* target) {
-    file_ = PlatformCreateTempFileBeside(target, path_, sizeof path_);
-  }
+  explicit TempFile(const char* target) { begun_ = PlatformOutputBegin(&output_, target); }
   ~TempFile() {
-    if (file_ != PLATFORM_INVALID_FILE) PlatformCloseFile(file_);
-    if (!kept_ && path_[0] != '\0') PlatformDeleteFile(path_);
+    if (begun_) PlatformOutputAbandon(&output_);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  PlatformFile file() const { return file_; }
+  PlatformFile file() const { return begun_ ? output_.file : PLATFORM_INVALID_FILE; }
 
-  // Closes the file and moves it over target.
+  // Closes the file and puts it in the target's place.
   bool Replace(const char* target) {
-    const bool closed = PlatformCloseFile(file_);
-    file_ = PLATFORM_INVALID_FILE;
-    kept_ = closed && PlatformReplaceFile(path_, target);
-    return kept_;
+    begun_ = false;
+    return PlatformOutputCommit(&output_, target);
   }
 
  private:
-  PlatformFile file_ = PLATFORM_INVALID_FILE;
-  char path_[OUTPUT_PATH_CAPACITY + 64] = {};
-  bool kept_ = false;
+  PlatformOutputFile output_;
+  bool begun_ = false;
 };
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "app/batch_conversion.h"
 #include "app/cli/cli_batch.h"
 #include "app/cli/cli_options.h"
+#include "platform/platform_signal_cleanup.h"
+#include "platform/platform_standard_streams.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ bool StandardErrorIsTerminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: no output may take a standard number.
+  PlatformOpenStandardStreams();
+  PlatformRemoveTemporariesOnSignals();
   try {
     CliOptions options;
     std::string error;

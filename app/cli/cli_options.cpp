@@ -27,6 +27,19 @@ bool ParseJobs(std::string_view text, uint32_t* jobs) {
   return true;
 }
 
+// Reads a pixel count: decimal digits only, at least 1, below 2^63.
+bool ParsePixelCount(std::string_view text, uint64_t* count) {
+  if (text.empty() || text.size() > 18) return false;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value == 0) return false;
+  *count = value;
+  return true;
+}
+
 // "WxH": each side is read as a size field would read it.
 bool ParseResize(std::string_view text, int32_t* width, int32_t* height) {
   const size_t cross = text.find_first_of("xX");
@@ -129,6 +142,11 @@ int CliParseArguments(int argc, const char* const* argv, CliOptions* options, st
       if (!ParseJobs(value.text, &options->jobs)) {
         fail("--jobs wants a number from 1 to " + std::to_string(CLI_MAX_JOBS) + ", not '" +
              std::string(value.text) + "'");
+      }
+    } else if (name == "--max-pixels") {
+      if (!takesValue(&value)) continue;
+      if (!ParsePixelCount(value.text, &options->maxPixels)) {
+        fail("--max-pixels wants a number of pixels, not '" + std::string(value.text) + "'");
       }
     } else {
       fail("unknown option '" + std::string(word) + "'");

@@ -3,7 +3,7 @@
 // The command line of quorvel-cli:
 //
 //   quorvel-cli [--uncompressed] [--resize WxH] [--filter bilinear|anisotropy-hq]
-//               [--bmp] [--jobs N] [--quiet] FILE...
+//               [--bmp] [--jobs N] [--max-pixels N] [--quiet] FILE...
 //
 // Options may come before, between or after the files; "--" ends them, and
 // an option's value may follow it as the next word or after "=".
@@ -27,12 +27,16 @@ inline constexpr const char* CLI_USAGE_TEXT =
     "  --bmp                 write the decoded bitmap as a BMP file instead (any PNG\n"
     "                        type; not with --resize or --uncompressed)\n"
     "  --jobs N              convert N files at once (default: one per processor)\n"
+    "  --max-pixels N        refuse images of more than N pixels (default: 16384 x 16384)\n"
     "  --quiet               show no progress line\n"
     "  --help                show this text and exit\n"
     "  --version             show the version and exit\n"
     "\n"
     "Messages go to standard error, one line each. Exit status: 0 when every file\n"
     "was converted, 1 when any file failed, 2 for a usage or size error.\n";
+
+// Images of more pixels are refused unless --max-pixels says otherwise.
+inline constexpr uint64_t CLI_DEFAULT_MAX_PIXELS = uint64_t{16384} * 16384;
 
 // The most files converted at once.
 inline constexpr uint32_t CLI_MAX_JOBS = 256;
@@ -42,6 +46,7 @@ struct CliOptions {
   bool bmp = false;
   bool quiet = false;
   uint32_t jobs = 0;  // 0: one per processor
+  uint64_t maxPixels = CLI_DEFAULT_MAX_PIXELS;
   std::vector<std::string> files;
 };
 

@@ -2,15 +2,22 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +26,7 @@
 #include "app/qt/about_box.h"
 #include "app/qt/dialog_builder.h"
 #include "app/qt/message_box.h"
+#include "app/qt/selection_folders.h"
 #include "app/qt/window_icon.h"
 
 namespace {
@@ -66,7 +74,13 @@ MainWindow::MainWindow(ShellState* state, QWidget* parent) : QDialog(parent), st
   // Every widget inside the window, the list's viewport and scroll bars
   // among them, passes its events through the busy gate and the size-field
   // keys below.
-  for (QWidget* widget : findChildren<QWidget*>()) widget->installEventFilter(this);
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    widget->installEventFilter(this);
+    // A drop anywhere on the window is a drop of files on the window: the
+    // fields would otherwise take a file manager's drag as text.
+    widget->setAcceptDrops(false);
+  }
+  setAcceptDrops(true);
 
   // The initialisation's false means no control gets the first focus; Qt
   // would hand it to the first one on activation unless the window itself
@@ -75,6 +89,17 @@ MainWindow::MainWindow(ShellState* state, QWidget* parent) : QDialog(parent), st
 }
 
 void MainWindow::reject() {}
+
+void MainWindow::SelectPaths(const QStringList& paths) {
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(paths.size()));
+  for (const QString& path : paths) {
+    if (path.isEmpty()) continue;
+    names.push_back(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString());
+  }
+  QtSelectionFolders folders;
+  MainDialogSelectPaths(this, state_, names, '/', &folders);
+}
 
 PlatformWindow MainWindow::Window() {
   return static_cast<QWidget*>(this);
@@ -211,6 +236,44 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppableFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  // A batch may have started since the drag came in.
+  if (DroppableFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppableFiles(event->mimeData());
+  if (files.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  SelectPaths(files);
+}
+
+QStringList MainWindow::DroppableFiles(const QMimeData* data) const {
+  QStringList files;
+  if (data == nullptr || !MainDialogAccepts(state_) || !data->hasUrls()) return files;
+  // Only what is on this machine's file system: a web address or a file of
+  // a remote share that the desktop has not mounted has no path to open.
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files.append(url.toLocalFile());
+  }
+  return files;
+}
+
 QWidget* MainWindow::Control(int id) const {
   return DialogControlById(MAIN_DIALOG_TEMPLATE, controls_, id);
 }
@@ -221,7 +284,14 @@ void MainWindow::ConnectButton(int id) {
 }
 
 void MainWindow::RunCommand(int id, intptr_t param) {
-  if (!MainDialogCommand(this, state_, static_cast<uint32_t>(id), param)) ShowSettingsOnButtons();
+  // The batch runs inside the command, the event loop waiting: the wait
+  // cursor shows that clicks are not taken. Message boxes put the arrow
+  // back while they wait for the user.
+  const bool converting = id == IDC_CONVERT && state_->selectedCount != 0;
+  if (converting) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool handled = MainDialogCommand(this, state_, static_cast<uint32_t>(id), param);
+  if (converting) QGuiApplication::restoreOverrideCursor();
+  if (!handled) ShowSettingsOnButtons();
 }
 
 void MainWindow::ShowSettingsOnButtons() {

@@ -7,13 +7,18 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 #include <cstdint>
 
 #include "app/main_dialog_logic.h"
 
 class QAbstractButton;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QEvent;
+class QMimeData;
 
 class MainWindow : public QDialog, public MainDialogUi {
   Q_OBJECT
@@ -25,6 +30,11 @@ class MainWindow : public QDialog, public MainDialogUi {
 
   // Escape reaches QDialog as a reject request; the main window ignores it.
   void reject() override;
+
+  // Files and folders dropped on the window or named on the command line
+  // become the selection (MainDialogSelectPaths); relative paths are taken
+  // against the current folder.
+  void SelectPaths(const QStringList& paths);
 
   PlatformWindow Window() override;
   void GetControlText(int id, char* buffer, int capacity) override;
@@ -44,6 +54,9 @@ class MainWindow : public QDialog, public MainDialogUi {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QWidget* Control(int id) const;
@@ -53,6 +66,8 @@ class MainWindow : public QDialog, public MainDialogUi {
   // to the settings they show.
   void ShowSettingsOnButtons();
   bool IsSizeField(QObject* object) const;
+  // The local files of a drag; empty when it carries none or a batch runs.
+  QStringList DroppableFiles(const QMimeData* data) const;
 
   ShellState* state_;
   QList<QWidget*> controls_;

@@ -6,7 +6,7 @@
 #include "app/qt/message_box.h"
 #include "app/shell_state.h"
 
-int QuorvelRunProgram() {
+int QuorvelRunProgram(const QStringList& startPaths) {
   // A block that does not unpack leaves the About text empty; the program
   // runs on without it.
   UnpackAboutText(ABOUT_BLOCK, ABOUT_BLOCK_SIZE);
@@ -14,6 +14,7 @@ int QuorvelRunProgram() {
 
   ShellState state;
   MainWindow window(&state);
+  if (!startPaths.isEmpty()) window.SelectPaths(startPaths);
   window.exec();
 
   PlatformSetMessageBoxHandler(nullptr, nullptr);

@@ -10,9 +10,16 @@ void Win32MainDialogUi::GetControlText(int id, char* buffer, int capacity) {
   GetWindowTextA(GetDlgItem(dialog_, id), buffer, capacity);
 }
 
+void Win32ShowWaitCursor() {
+  SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+}
+
 void Win32MainDialogUi::SetControlText(int id, const char* text) {
   HWND control = GetDlgItem(dialog_, id);
   SetWindowTextA(control, text);
+  // Between two files no message is handled, so no window sets its cursor:
+  // after a message box has closed the pointer would keep that box's arrow.
+  if (id == IDC_STATUS && !MainDialogAccepts(&program.state)) Win32ShowWaitCursor();
   // The batch loop does not return to the message loop between files, so
   // the new text is painted now rather than when the loop ends.
   UpdateWindow(control);

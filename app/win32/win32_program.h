@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "app/shell_state.h"
 
 // Program-wide, valid while the main dialog exists (the instance handle and
@@ -21,6 +24,8 @@ struct Win32Program {
   // The standard edit procedure the two size fields had before they were
   // subclassed; both fields had the same one.
   WNDPROC previousEditProc = nullptr;
+  // The files named on the command line, selected once the dialog is set up.
+  std::vector<std::string> startPaths;
 };
 
 extern Win32Program program;
@@ -34,3 +39,6 @@ LRESULT CALLBACK SizeEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lP
 
 // Puts SizeEditProc in front of both size fields' own procedure.
 void Win32SubclassSizeFields(HWND widthField, HWND heightField);
+
+// The system's wait cursor, until the window under the pointer sets another.
+void Win32ShowWaitCursor();

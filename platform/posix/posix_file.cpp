@@ -10,11 +10,19 @@
 #include "platform/platform_file.h"
 
 PlatformFile PlatformOpenFileForRead(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO's open waits for a writer, for ever if none
+  // comes; with it the open returns at once and the type decides. O_NOCTTY
+  // keeps a terminal device from becoming the controlling one.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return PLATFORM_INVALID_FILE;
   struct stat st;
-  // A folder opens for reading on Linux but is no file to read.
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // Only a regular file is read: a folder, FIFO, device or socket is not.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return PLATFORM_INVALID_FILE;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return PLATFORM_INVALID_FILE;
   }
@@ -78,40 +86,17 @@ bool PlatformCloseFile(PlatformFile file) {
   return close(static_cast<int>(file)) == 0;
 }
 
-PlatformFile PlatformCreateTempFileBeside(const char* targetPath, char* tempPath, size_t capacity) {
-  // The temporary lives in the target's folder so that the final rename is
-  // an atomic replace within one file system.
-  static const char kSuffix[] = ".XXXXXX.tmp";
-  size_t length = strlen(targetPath);
-  if (capacity == 0 || length + sizeof(kSuffix) > capacity) return PLATFORM_INVALID_FILE;
-  memcpy(tempPath, targetPath, length);
-  memcpy(tempPath + length, kSuffix, sizeof(kSuffix));
-  int fd = mkstemps(tempPath, 4);
-  if (fd < 0) {
-    tempPath[0] = '\0';
-    return PLATFORM_INVALID_FILE;
-  }
-  // mkstemp creates the file 0600; give it the mode a plain create would.
-  // umask can only be read by setting it, which is not safe while other
-  // threads create files (two readers at once can leave the mask at 0), so
-  // it is read once, the first caller blocking the others.
-  static const mode_t mask = [] {
-    const mode_t current = umask(0);
-    umask(current);
-    return current;
-  }();
-  fchmod(fd, 0666 & ~mask);
-  return fd;
-}
-
-bool PlatformReplaceFile(const char* from, const char* to) {
-  return rename(from, to) == 0;
-}
-
 bool PlatformDeleteFile(const char* path) {
   return unlink(path) == 0;
 }
 
 bool PlatformSamePath(const char* a, const char* b) {
   return strcmp(a, b) == 0;
+}
+
+bool PlatformSameFile(const char* a, const char* b) {
+  struct stat first;
+  struct stat second;
+  if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

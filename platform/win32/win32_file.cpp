@@ -30,9 +30,15 @@ char AsciiLowerSlash(char c) {
 
 PlatformFile PlatformOpenFileForRead(const char* path) {
   // A folder does not open here: without FILE_FLAG_BACKUP_SEMANTICS
-  // CreateFileA refuses directories.
-  return FromHandle(
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  // CreateFileA refuses directories. A pipe, console or device opens, but
+  // is no file on a disk, and reading it could wait for ever.
+  const HANDLE handle =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return PLATFORM_INVALID_FILE;
+  }
+  return FromHandle(handle);
 }
 
 bool PlatformGetFileSize(PlatformFile file, uint32_t* size) {
@@ -72,43 +78,6 @@ bool PlatformCloseFile(PlatformFile file) {
   return CloseHandle(ToHandle(file)) != FALSE;
 }
 
-PlatformFile PlatformCreateTempFileBeside(const char* targetPath, char* tempPath, size_t capacity) {
-  // target + ".XXXXXXXX.tmp": the temporary lives in the target's folder so
-  // that the final move is a rename within one volume. CREATE_NEW never
-  // opens a file that already exists; a taken name is tried again with
-  // another number.
-  static const char kSuffix[] = ".tmp";
-  constexpr size_t kDigits = 8;
-  const size_t length = strlen(targetPath);
-  if (capacity == 0 || length + 1 + kDigits + sizeof(kSuffix) > capacity) {
-    if (capacity != 0) tempPath[0] = '\0';
-    return PLATFORM_INVALID_FILE;
-  }
-  static volatile LONG counter = 0;
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    const DWORD number = (GetCurrentProcessId() * 2654435761u) ^ GetTickCount() ^
-                         (static_cast<DWORD>(InterlockedIncrement(&counter)) * 40503u);
-    memcpy(tempPath, targetPath, length);
-    char* p = tempPath + length;
-    *p++ = '.';
-    for (size_t i = 0; i < kDigits; ++i) {
-      *p++ = "0123456789abcdef"[(number >> (28 - 4 * i)) & 0xF];
-    }
-    memcpy(p, kSuffix, sizeof(kSuffix));
-    HANDLE handle = CreateFileA(tempPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return FromHandle(handle);
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-  }
-  tempPath[0] = '\0';
-  return PLATFORM_INVALID_FILE;
-}
-
-bool PlatformReplaceFile(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
-}
-
 bool PlatformDeleteFile(const char* path) {
   return DeleteFileA(path) != FALSE;
 }
@@ -120,4 +89,24 @@ bool PlatformSamePath(const char* a, const char* b) {
     if (AsciiLowerSlash(*a) != AsciiLowerSlash(*b)) return false;
     if (*a == '\0') return true;
   }
+}
+
+bool PlatformSameFile(const char* a, const char* b) {
+  // Attributes only, every sharing mode: opening for identity disturbs no
+  // reader or writer. Folders open too, with backup semantics.
+  auto identify = [](const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, info) != FALSE;
+    CloseHandle(handle);
+    return known;
+  };
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  if (!identify(a, &first) || !identify(b, &second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
 }

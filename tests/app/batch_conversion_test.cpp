@@ -5,6 +5,7 @@
 // that a file is the image asked for.
 
 #include "app/batch_conversion.h"
+#include "app/batch_memory_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TgaShape ReadTgaShape(const std::string& path) {
 std::set<std::string> FilesUnder(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    names.insert(fs::relative(entry.path(), folder).string());
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   }
   return names;
 }
@@ -145,8 +146,9 @@ TEST_F(BatchConversion, EachFailingStepHasItsMessageAndTheBatchGoesOn) {
   EXPECT_EQ(FilesUnder(folder.path()),
             (std::set<std::string>{"text.png", "stream.png", "filter.png", "rgb.png", "good.png",
                                    "good.tga"}));
-  // Bitmaps exist for the RGB and the good file only, and both are gone.
-  EXPECT_EQ(ui.bitmapsDeleted, 2);
+  // The RGB file is refused from its header, so only the good file has had
+  // a bitmap, and it is gone.
+  EXPECT_EQ(ui.bitmapsDeleted, 1);
 }
 
 TEST_F(BatchConversion, EveryFileFailingStillEndsWithCompleted) {
@@ -291,21 +293,30 @@ TEST_F(BatchConversion, AnOutputThatCannotBeWrittenIsReported) {
   EXPECT_EQ(FilesUnder(folder.path()), (std::set<std::string>{"a.png", "a.tga", "b.png", "b.tga"}));
 }
 
-TEST_F(BatchConversion, PathsOfFourCharactersOrFewerAreSkippedSilently) {
+// A name of four characters or fewer is extended, never replaced whole or
+// cut back into the folder above; a path with no name at all is reported.
+TEST_F(BatchConversion, ShortNamesGetTheExtensionAppended) {
+  fs::create_directory(folder / "data");
+  WriteBytes(folder / "data/x", RgbaPng(2, 2));
   WriteBytes(folder / "b.pn", RgbaPng(2, 2));
   WriteBytes(folder / "cd.pn", RgbaPng(2, 2));
+  WriteBytes(folder / "da.tga", RgbaPng(1, 1));  // what the old rule would have replaced
+  const Bytes unrelated = ReadBytes(folder / "da.tga");
   const fs::path previous = fs::current_path();
   fs::current_path(folder.path());
   Select("b.pn");
   Select("cd.pn");
+  Select("data/x");
   Convert();
   fs::current_path(previous);
 
-  EXPECT_EQ(ui.events,
-            (std::vector<UiEvent>{Status(Processing(0, 2)), Status(Processing(1, 2)),
-                                  Status(BATCH_IDLE_STATUS), InformationEvent("Completed!")}));
-  EXPECT_EQ(FilesUnder(folder.path()), (std::set<std::string>{"b.pn", "cd.pn", "c.tga"}));
-  EXPECT_EQ(ui.bitmapsDeleted, 2);
+  EXPECT_EQ(ui.events, (std::vector<UiEvent>{Status(Processing(0, 3)), Status(Processing(1, 3)),
+                                             Status(Processing(2, 3)), Status(BATCH_IDLE_STATUS),
+                                             InformationEvent("Completed!")}));
+  EXPECT_EQ(FilesUnder(folder.path()),
+            (std::set<std::string>{"b.pn", "b.pn.tga", "cd.pn", "c.tga", "da.tga", "data", "data/x",
+                                   "data/x.tga"}));
+  EXPECT_EQ(ReadBytes(folder / "da.tga"), unrelated);
 }
 
 TEST_F(BatchConversion, AnOutputPathTooLongForItsBufferIsReportedNotCut) {
@@ -334,13 +345,83 @@ TEST_F(BatchConversion, AnOutputPathTooLongForItsBufferIsReportedNotCut) {
   }
 }
 
-TEST_F(BatchConversion, AnImageTooWideForThePixelGridIsReported) {
-  // 40000 columns do not fit the grid's signed 16-bit width.
-  const std::string path = Add("wide.png", RgbaPng(40000, 1));
+TEST_F(BatchConversion, AnImageTooLargeForThePixelGridIsReportedWithTheLimit) {
+  // 32768 and more columns or rows do not fit the grid's signed 16 bits;
+  // the header says so before anything is inflated.
+  const std::string wide = Add("wide.png", RgbaPng(32768, 1));
+  const std::string high = Add("high.png", RgbaPng(1, 70000));
+  Add("widest.png", RgbaPng(32767, 1));
   Convert();
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{
-                                   "Error: not enough memory for '" + path + "'", "Completed!"}));
+  EXPECT_EQ(
+      ui.MessageTexts(),
+      (std::vector<std::string>{
+          "Error: PNG file '" + wide + "' is wider or higher than 32767 pixels",
+          "Error: PNG file '" + high + "' is wider or higher than 32767 pixels", "Completed!"}));
   EXPECT_FALSE(fs::exists(folder / "wide.tga"));
+  EXPECT_TRUE(fs::exists(folder / "widest.tga"));
+}
+
+// An image that will not be 32-bit is refused from its header with the
+// import's message, so a damaged one gets that message too, not the
+// decoder's; asked to accept every type, the road decodes it and the import
+// refuses the bitmap as before.
+TEST_F(BatchConversion, ATypeTheImportRefusesIsRefusedFromTheHeader) {
+  const Bytes grey = PngBuilder()
+                         .Ihdr({.width = 2, .height = 2, .bitDepth = 8, .colorType = 0})
+                         .Idat(Bytes{0x78, 0x01, 0x07, 0x00})  // reserved block type 3
+                         .Iend()
+                         .Build();
+  const std::string damaged = Add("damaged-grey.png", grey);
+  Add("rgb.png", RgbPng(3, 3));
+  Add("rgba16.png",
+      PngFile({.width = 2, .height = 2, .bitDepth = 16, .colorType = 6}, PatternRows(2, 2, 8, 1)));
+  Convert();
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"Error: 8 bit file instead of 32 bit.",
+                                      "Error: 24 bit file instead of 32 bit.", "Completed!"}));
+  EXPECT_EQ(ui.bitmapsDeleted, 1);
+  EXPECT_TRUE(fs::exists(folder / "rgba16.tga"));
+
+  ui.events.clear();
+  state.settings.acceptAllTypes = true;
+  Convert();
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"Error: couldn't decode PNG file '" + damaged + "'",
+                                      "Error: 24 bit file instead of 32 bit.", "Completed!"}));
+  EXPECT_EQ(ui.bitmapsDeleted, 3);
+}
+
+TEST_F(BatchConversion, ThePixelLimitRefusesLargerImages) {
+  const std::string large = Add("large.png", RgbaPng(11, 10));
+  Add("limit.png", RgbaPng(10, 10));
+  state.settings.maxPixels = 100;
+  Convert();
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{
+                "Error: PNG file '" + large + "' has more pixels than the limit", "Completed!"}));
+  EXPECT_FALSE(fs::exists(folder / "large.tga"));
+  EXPECT_TRUE(fs::exists(folder / "limit.tga"));
+}
+
+// The memory gate is asked for each admitted file's bytes before it is
+// inflated and given them back on every way out of its road.
+TEST_F(BatchConversion, EachFileHoldsItsShareOfMemoryUntilItsRoadEnds) {
+  struct RecordingGate : BatchMemoryGate {
+    std::vector<int64_t> calls;  // + acquired, - released
+    void Acquire(uint64_t bytes) override { calls.push_back(static_cast<int64_t>(bytes)); }
+    void Release(uint64_t bytes) override { calls.push_back(-static_cast<int64_t>(bytes)); }
+  } gate;
+  state.memoryGate = &gate;
+  Add("rgb.png", RgbPng(3, 3));    // refused from the header: no share
+  Add("good.png", RgbaPng(4, 2));  // converted
+  Add("filter.png", PngFile({.width = 2, .height = 2, .bitDepth = 8, .colorType = 6},
+                            PatternRows(2, 2, 4, 0, 5)));  // fails after the decode
+  Convert();
+  // rawData (rows of 1 + 4 * width bytes) and the bitmap, then the grid and
+  // its encoding: twice width x height x 4.
+  const int64_t good = 2 * 17 + 4 * 2 * 4 + 2 * 4 * 2 * 4;
+  const int64_t filter = 2 * 9 + 2 * 2 * 4 + 2 * 2 * 2 * 4;
+  EXPECT_EQ(gate.calls, (std::vector<int64_t>{good, -good, filter, -filter}));
 }
 
 TEST_F(BatchConversion, BusyIsSetThroughTheLoopAndClearedAfterCompleted) {

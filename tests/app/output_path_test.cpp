@@ -1,5 +1,6 @@
 // The output path: the input's last four characters replaced, whatever they
-// were; too short or too long paths refused, never cut.
+// were, unless that would reach past the file's own name, where ".tga" is
+// appended; empty or too long paths refused, never cut.
 
 #include "app/output_path.h"
 
@@ -18,7 +19,7 @@ struct PathCase {
 
 class OutputPathRule : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(OutputPathRule, ReplacesTheLastFourCharacters) {
+TEST_P(OutputPathRule, ReplacesTheLastFourCharactersWithinTheName) {
   const PathCase& c = GetParam();
   char buffer[OUTPUT_PATH_CAPACITY];
   memset(buffer, 'z', sizeof buffer);
@@ -36,8 +37,19 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/srv/x.png", ".bmp", OUTPUT_PATH_OK, "/srv/x.bmp"},
         PathCase{"pic.tga", ".tga", OUTPUT_PATH_OK, "pic.tga"},
         PathCase{"b.png", ".tga", OUTPUT_PATH_OK, "b.tga"},
-        PathCase{"a.pn", ".tga", OUTPUT_PATH_TOO_SHORT, ""},
-        PathCase{".png", ".tga", OUTPUT_PATH_TOO_SHORT, ""},
+        // A name of four characters or fewer would be replaced whole, and
+        // anything shorter reaches into the folder above: appended instead.
+        PathCase{"data/x", ".tga", OUTPUT_PATH_OK, "data/x.tga"},
+        PathCase{"photos/2024/ab", ".tga", OUTPUT_PATH_OK, "photos/2024/ab.tga"},
+        PathCase{"dir/abcd", ".tga", OUTPUT_PATH_OK, "dir/abcd.tga"},
+        PathCase{"dir/abcde", ".tga", OUTPUT_PATH_OK, "dir/a.tga"},
+        PathCase{"dir/.png", ".tga", OUTPUT_PATH_OK, "dir/.png.tga"},
+        PathCase{R"(C:\img\ab)", ".tga", OUTPUT_PATH_OK, R"(C:\img\ab.tga)"},
+        PathCase{"C:abc", ".tga", OUTPUT_PATH_OK, "C:abc.tga"},
+        PathCase{"dir/", ".bmp", OUTPUT_PATH_OK, "dir/.bmp"},
+        PathCase{"a.pn", ".tga", OUTPUT_PATH_OK, "a.pn.tga"},
+        PathCase{".png", ".tga", OUTPUT_PATH_OK, ".png.tga"},
+        PathCase{"x", ".tga", OUTPUT_PATH_OK, "x.tga"},
         PathCase{"", ".tga", OUTPUT_PATH_TOO_SHORT, ""}));
 
 TEST(OutputPath, APathThatDoesNotFitIsRefusedNotCut) {
@@ -57,6 +69,10 @@ TEST(OutputPath, APathThatDoesNotFitIsRefusedNotCut) {
   EXPECT_STREQ(small, "abc.tga");
   EXPECT_EQ(OutputPathFor("abcd.png", ".tga", small, sizeof small), OUTPUT_PATH_TOO_LONG);
   EXPECT_STREQ(small, "");
+  // An appended name is four characters longer than its input.
+  EXPECT_EQ(OutputPathFor("d/ab", ".tga", small, sizeof small), OUTPUT_PATH_TOO_LONG);
+  EXPECT_EQ(OutputPathFor("d/a", ".tga", small, sizeof small), OUTPUT_PATH_OK);
+  EXPECT_STREQ(small, "d/a.tga");
 }
 
 }  // namespace

@@ -29,6 +29,18 @@ TEST(CliOptions, FilesAloneConvertAsTheWindowStarts) {
   EXPECT_FALSE(options.bmp);
   EXPECT_FALSE(options.quiet);
   EXPECT_EQ(options.jobs, 0u);
+  EXPECT_EQ(options.maxPixels, uint64_t{16384} * 16384);
+}
+
+TEST(CliOptions, MaxPixelsTakesAPositiveCount) {
+  CliOptions options;
+  ASSERT_EQ(Parse({"--max-pixels", "1", "a.png"}, &options), CLI_PARSE_RUN);
+  EXPECT_EQ(options.maxPixels, 1u);
+  ASSERT_EQ(Parse({"--max-pixels=999999999999999999", "a.png"}, &options), CLI_PARSE_RUN);
+  EXPECT_EQ(options.maxPixels, 999999999999999999u);
+  for (const char* count : {"0", "-1", "1e9", "", "9999999999999999999"}) {
+    EXPECT_EQ(Parse({"--max-pixels", count, "a.png"}, &options), CLI_PARSE_USAGE_ERROR) << count;
+  }
 }
 
 TEST(CliOptions, EveryOptionInBothSpellings) {

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "image/image_resize.h"
 #include "image_test_support.h"
 
 namespace {
+
+uint32_t Opaque(uint32_t v) {
+  return 0xFF000000u | v * 0x010101u;
+}
 
 struct AreaCase {
   const char* name;
@@ -17,34 +23,40 @@ struct AreaCase {
   std::vector<uint32_t> expected;
 };
 
-// Worked by hand from the box filter with k = 0.9999 and truncation.
+// Worked by hand from exact coverage.
 std::vector<AreaCase> AreaCases() {
-  auto gray = [](std::initializer_list<uint32_t> values) {
-    std::vector<uint32_t> out;
-    for (uint32_t v : values) out.push_back(Gray(v));
-    return out;
-  };
-  auto filled = [](size_t count, uint32_t v) { return std::vector<uint32_t>(count, Gray(v)); };
   const uint32_t rgb = 0x001E140Au;  // blue 10, green 20, red 30
   return {
-      {"Uniform200SameSize", 3, 3, filled(9, 200), 3, 3, filled(9, 199)},
-      {"Uniform255Halved", 4, 4, filled(16, 255), 2, 2, filled(4, 254)},
-      {"Uniform100Doubled", 2, 2, filled(4, 100), 4, 4, filled(16, 99)},
-      // sx = 1.9998, sy = 0.9999: target row 0 lies inside source row 0;
-      // target row 1 takes source row 0 with about 0.0001 and row 1 with 0.9998.
-      {"Shrink4x2To2x2", 4, 2, gray({0, 100, 200, 255, 10, 20, 30, 40}), 2, 2,
-       gray({49, 227, 15, 35})},
-      // Each target pixel mostly repeats the source pixel it falls in; the
-      // last column and row meet a zero last fraction replaced by 0.9999.
-      {"Enlarge2x2To4x4", 2, 2, gray({0, 200, 100, 50}), 4, 4,
-       gray({0, 0, 199, 199, 0, 0, 199, 199, 99, 99, 50, 50, 99, 99, 50, 49})},
-      {"BytesAreIndependent",
-       2,
-       2,
-       {rgb, rgb | 0xFF000000u, rgb, rgb | 0xFF000000u},
+      // 3 -> 2 across: [0, 1.5) takes pixel 0 whole and half of pixel 1,
+      // [1.5, 3) the other half and pixel 2: (0 + 45) / 1.5 and (45 + 180) / 1.5.
+      {"ShrinkCountsCoveredParts",
        3,
        2,
-       {rgb, rgb | 0x7F000000u, rgb | 0xFF000000u, rgb, rgb | 0x7F000000u, rgb | 0xFF000000u}},
+       {Opaque(0), Opaque(90), Opaque(180), Opaque(0), Opaque(90), Opaque(180)},
+       2,
+       2,
+       {Opaque(30), Opaque(150), Opaque(30), Opaque(150)}},
+      // 2 -> 3 across: the middle target pixel is half of each source pixel.
+      // Alpha averages to 127.5, rounded up; the colour under alpha 0 does not
+      // count where alpha 255 covers, and survives where nothing visible does.
+      {"AlphaWeightsTheColour",
+       2,
+       2,
+       {rgb, 0xFF000000u, rgb, 0xFF000000u},
+       3,
+       2,
+       {rgb, 0x80000000u, 0xFF000000u, rgb, 0x80000000u, 0xFF000000u}},
+      // 4 x 4 -> 2 x 2: each target pixel is the plain mean of a 2 x 2 block,
+      // 101.25 to 101 and 0.75 to 1.
+      {"HalvingAveragesBlocks",
+       4,
+       4,
+       {Opaque(100), Opaque(101), Opaque(0), Opaque(0), Opaque(102), Opaque(102), Opaque(0),
+        Opaque(3), Opaque(9), Opaque(9), Opaque(255), Opaque(255), Opaque(9), Opaque(9),
+        Opaque(255), Opaque(255)},
+       2,
+       2,
+       {Opaque(101), Opaque(1), Opaque(9), Opaque(255)}},
   };
 }
 
@@ -52,9 +64,9 @@ void PrintTo(const AreaCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class AreaAverageTest : public ::testing::TestWithParam<AreaCase> {};
+class AreaAverageWorkedTest : public ::testing::TestWithParam<AreaCase> {};
 
-TEST_P(AreaAverageTest, GivesTheWorkedResult) {
+TEST_P(AreaAverageWorkedTest, GivesTheWorkedResult) {
   const AreaCase& t = GetParam();
   ScopedImage image;
   ASSERT_TRUE(FillImage(image.get(), t.width, t.height, t.source));
@@ -64,77 +76,80 @@ TEST_P(AreaAverageTest, GivesTheWorkedResult) {
   EXPECT_EQ(ImagePixels(image.image), t.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Worked, AreaAverageTest, ::testing::ValuesIn(AreaCases()),
+INSTANTIATE_TEST_SUITE_P(Worked, AreaAverageWorkedTest, ::testing::ValuesIn(AreaCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ResizeAreaAverage, ZeroLastFractionCountsAsTheShrinkConstant) {
-  // 500 -> 429 columns: sx = 500 / 429 * 0.9999 and target column 259 spans
-  // x = 301.8346... to exactly 303 by repeated addition. Its cells are 301
-  // (fraction 0.1654) and 302, whose last fraction frac(303) = 0 counts as
-  // 0.9999: (0.1654 * 69 + 0.9999 * 231) / sx = 207.990, where a full 1 would
-  // give 208.010.
-  std::vector<uint32_t> row(500, 0);
-  row[301] = Gray(69);
-  row[302] = Gray(231);
-  ScopedImage image;
-  ASSERT_TRUE(FillImage(image.get(), 500, 1, row));
-  ResizeAreaAverage(image.get(), 429, 2);
-  ASSERT_EQ(image->width, 429);
-  EXPECT_EQ(image->pixels[259], Gray(207));
-  EXPECT_EQ(image->pixels[429 + 259], Gray(207));
-  EXPECT_EQ(image->pixels[260], 0u);
+// The area average as real numbers, written apart from the resampler:
+// target pixel (c, r) covers [c * W / w, (c + 1) * W / w) across and likewise
+// down, each source pixel weighs by the area of it inside, in double
+// precision. The boundaries are integer products divided once, so a
+// boundary that falls on a pixel edge is exact and adds no sliver.
+void ExactAreaAverage(const std::vector<uint32_t>& source, int width, int height, int newWidth,
+                      int newHeight, int c, int r, double out[4]) {
+  const double x0 = static_cast<double>(c) * width / newWidth;
+  const double x1 = static_cast<double>(c + 1) * width / newWidth;
+  const double y0 = static_cast<double>(r) * height / newHeight;
+  const double y1 = static_cast<double>(r + 1) * height / newHeight;
+  double weight = 0, alpha = 0, premultiplied[3] = {0, 0, 0}, plain[3] = {0, 0, 0};
+  for (int i = static_cast<int>(std::floor(y0)); i < y1; ++i) {
+    const double down = std::min<double>(i + 1, y1) - std::max<double>(i, y0);
+    for (int j = static_cast<int>(std::floor(x0)); j < x1; ++j) {
+      const double w = down * (std::min<double>(j + 1, x1) - std::max<double>(j, x0));
+      const uint32_t p = source[static_cast<size_t>(i) * width + j];
+      const double a = Channel(p, 3);
+      weight += w;
+      alpha += w * a;
+      for (int k = 0; k < 3; ++k) {
+        premultiplied[k] += w * a * Channel(p, k);
+        plain[k] += w * Channel(p, k);
+      }
+    }
+  }
+  for (int k = 0; k < 3; ++k) out[k] = alpha > 0 ? premultiplied[k] / alpha : plain[k] / weight;
+  out[3] = alpha / weight;
 }
 
-TEST(ResizeAreaAverage, ShrinkConstantIsTheExpectedDouble) {
-  // The constant lives inside the filter; its effect is pinned by the worked
-  // cases above. This pins the literal those cases were worked with.
-  const double k = 0.9999;
-  uint64_t bits = 0;
-  memcpy(&bits, &k, sizeof bits);
-  EXPECT_EQ(bits, 0x3FEFFF2E48E8A71Eull);
-}
+struct Sizes {
+  int16_t width, height, newWidth, newHeight;
+};
 
-// Over random sizes, with source buffers of exactly width x height pixels (an
-// out-of-range read is an ASan error) and one value per byte position all
-// over the source: each result byte must be that value or one below, which
-// holds only if every target pixel's weights cover its whole footprint.
-TEST(ResizeAreaAverage, ReadsOnlyInsideTheSourceAndCoversEveryFootprint) {
-  std::mt19937 random(20240611);
+TEST(ResizeAreaAverage, AgreesWithExactCoverageWithinOne) {
+  std::mt19937 random(31337);
   auto pick = [&](int low, int high) {
     return static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(random));
   };
-  struct Sizes {
-    int16_t width, height, newWidth, newHeight;
-  };
-  std::vector<Sizes> cases = {{1, 1, 2, 2},         {1, 1, 2048, 2048},  {32767, 1, 2048, 2},
-                              {32767, 1, 2, 2},     {1, 32767, 2, 2048}, {1, 2, 2024, 2},
-                              {2047, 2, 2048, 3},   {2049, 3, 2048, 2},  {3, 1, 32767, 2},
-                              {32767, 1, 32767, 2}, {4097, 4, 1023, 3},  {5, 7, 2, 2}};
+  std::vector<Sizes> sizes = {{1, 1, 2, 2},       {1, 1, 2048, 5},   {2, 3, 2048, 2},
+                              {3000, 2, 2048, 3}, {4097, 3, 512, 2}, {7, 2049, 3, 2048},
+                              {32767, 1, 3, 2},   {5, 5, 3, 3},      {72, 72, 31, 45}};
   for (int i = 0; i < 40; ++i)
-    cases.push_back({pick(1, 32767), pick(1, 4), pick(2, 2048), pick(2, 6)});
-  for (int i = 0; i < 40; ++i)
-    cases.push_back({pick(1, 4), pick(1, 32767), pick(2, 6), pick(2, 2048)});
-  for (int i = 0; i < 40; ++i)
-    cases.push_back({pick(1, 300), pick(1, 300), pick(2, 300), pick(2, 300)});
+    sizes.push_back({pick(1, 90), pick(1, 90), pick(2, 90), pick(2, 90)});
+  for (int i = 0; i < 8; ++i)
+    sizes.push_back({pick(1, 2500), pick(1, 4), pick(2, 2048), pick(2, 4)});
 
-  for (const Sizes& s : cases) {
-    const uint32_t bytes[4] = {
-        static_cast<uint32_t>(pick(0, 255)), static_cast<uint32_t>(pick(0, 255)),
-        static_cast<uint32_t>(pick(0, 255)), static_cast<uint32_t>(pick(0, 255))};
-    const uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
+  for (const Sizes& s : sizes) {
+    const std::string what = std::to_string(s.width) + "x" + std::to_string(s.height) + " -> " +
+                             std::to_string(s.newWidth) + "x" + std::to_string(s.newHeight);
+    std::vector<uint32_t> source(static_cast<size_t>(s.width) * s.height);
+    for (uint32_t& p : source) {
+      // Opaque, fully transparent and translucent pixels, mixed.
+      p = static_cast<uint32_t>(random());
+      const uint32_t kind = (p >> 8) % 4;
+      if (kind == 0) p |= 0xFF000000u;
+      if (kind == 1) p &= 0x00FFFFFFu;
+    }
     ScopedImage image;
-    ASSERT_EQ(PixelImageAllocate(image.get(), s.width, s.height), 1);
-    for (int p = 0; p < s.width * s.height; ++p) image->pixels[p] = value;
+    ASSERT_TRUE(FillImage(image.get(), s.width, s.height, source));
     ResizeAreaAverage(image.get(), s.newWidth, s.newHeight);
     ASSERT_EQ(image->width, s.newWidth);
     ASSERT_EQ(image->height, s.newHeight);
-    for (int p = 0; p < s.newWidth * s.newHeight; ++p) {
-      for (int k = 0; k < 4; ++k) {
-        const int got = Channel(image->pixels[p], k);
-        const int want = static_cast<int>(bytes[k]);
-        ASSERT_TRUE(got == want || got == want - 1 || (want == 0 && got == 0))
-            << s.width << "x" << s.height << " -> " << s.newWidth << "x" << s.newHeight << " pixel "
-            << p << " byte " << k << ": " << got << " for " << want;
+    for (int r = 0; r < s.newHeight; ++r) {
+      for (int c = 0; c < s.newWidth; ++c) {
+        double want[4];
+        ExactAreaAverage(source, s.width, s.height, s.newWidth, s.newHeight, c, r, want);
+        const uint32_t got = image->pixels[static_cast<size_t>(r) * s.newWidth + c];
+        for (int k = 0; k < 4; ++k)
+          ASSERT_LE(std::fabs(Channel(got, k) - want[k]), 1.0)
+              << what << " at " << c << "," << r << " byte " << k << ": " << want[k];
       }
     }
   }

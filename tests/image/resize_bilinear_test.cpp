@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "image/image_resize.h"
@@ -8,150 +14,196 @@
 
 namespace {
 
-// Images whose scale factors are powers of two: every position, fraction and
-// weight is then a multiple of 1/16 (of 1/256 for the weights) and exact in
-// single precision, so the expected bytes follow from integer arithmetic,
-// not from the float formula.
-struct DyadicCase {
-  int16_t width, height, newWidth, newHeight;
+uint32_t Opaque(uint32_t v) {
+  return 0xFF000000u | v * 0x010101u;
+}
+
+struct BilinearCase {
+  const char* name;
+  int16_t width, height;
+  std::vector<uint32_t> source;  // memory order, row 0 first
+  int16_t newWidth, newHeight;
+  std::vector<uint32_t> expected;
 };
 
-// A sample position in sixteenths of a pixel: (c + 1/4) * W / nW.
-int Sixteenths(int c, int size, int newSize) {
-  return (16 * c + 4) * size / newSize;
+// Worked by hand. 2 -> 4 across samples x = -0.25, 0.25, 0.75, 1.25, clamped
+// to 0, 0.25, 0.75, 1: the edge pixels repeat, the inner ones blend 3 : 1.
+std::vector<BilinearCase> BilinearCases() {
+  const uint32_t clear = 0x00FFFFFFu;  // transparent white
+  return {
+      {"EnlargeBlendsAndRepeatsTheEdges",
+       2,
+       1,
+       {0xFF000000u, 0xFFC8C8C8u},
+       4,
+       2,
+       {0xFF000000u, 0xFF323232u, 0xFF969696u, 0xFFC8C8C8u, 0xFF000000u, 0xFF323232u, 0xFF969696u,
+        0xFFC8C8C8u}},
+      // Alpha 255 * 3/4 = 191.25 and 255 / 4 = 63.75; the colour stays red,
+      // and the white under the transparent pixel stays where nothing covers it.
+      {"TransparentColourDoesNotBleed",
+       2,
+       1,
+       {0xFFFF0000u, clear},
+       4,
+       2,
+       {0xFFFF0000u, 0xBFFF0000u, 0x40FF0000u, clear, 0xFFFF0000u, 0xBFFF0000u, 0x40FF0000u,
+        clear}},
+      // Halving samples x = 0.5 and 2.5: even blends of each pair, a half
+      // (150.5) rounded up; the rows keep their size and are not blended.
+      {"HalvingBlendsPairs",
+       4,
+       2,
+       {Opaque(10), Opaque(20), Opaque(100), Opaque(201), Opaque(30), Opaque(40), Opaque(0),
+        Opaque(0)},
+       2,
+       2,
+       {Opaque(15), Opaque(151), Opaque(35), Opaque(0)}},
+  };
 }
 
-void PrintTo(const DyadicCase& c, std::ostream* os) {
-  *os << c.width << "x" << c.height << " -> " << c.newWidth << "x" << c.newHeight;
+void PrintTo(const BilinearCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-class BilinearDyadicTest : public ::testing::TestWithParam<DyadicCase> {};
+class BilinearWorkedTest : public ::testing::TestWithParam<BilinearCase> {};
 
-TEST_P(BilinearDyadicTest, MatchesTheIntegerBlendAndZeroBorder) {
-  const DyadicCase& t = GetParam();
-  std::mt19937 random(t.width * 131 + t.newWidth);
-  std::uniform_int_distribution<uint32_t> any;
+TEST_P(BilinearWorkedTest, GivesTheWorkedResult) {
+  const BilinearCase& t = GetParam();
   ScopedImage image;
-  ASSERT_EQ(PixelImageAllocate(image.get(), t.width, t.height), 1);
-  std::vector<uint32_t> source(t.width * t.height);
-  for (uint32_t& p : source) p = any(random);
-  ASSERT_TRUE(FillImage(image.get(), t.width, t.height, source));
-
+  ASSERT_TRUE(FillImage(image.get(), t.width, t.height, t.source));
   ResizeBilinear(image.get(), t.newWidth, t.newHeight);
   ASSERT_EQ(image->width, t.newWidth);
   ASSERT_EQ(image->height, t.newHeight);
-  for (int r = 0; r < t.newHeight; ++r) {
-    const int y16 = Sixteenths(r, t.height, t.newHeight);
-    const int iy = y16 / 16, dy = y16 % 16;
-    for (int c = 0; c < t.newWidth; ++c) {
-      const int x16 = Sixteenths(c, t.width, t.newWidth);
-      const int ix = x16 / 16, dx = x16 % 16;
-      const uint32_t got = image->pixels[r * t.newWidth + c];
-      if (ix >= t.width - 1 || iy >= t.height - 1) {
-        EXPECT_EQ(got, 0u) << "c=" << c << " r=" << r;
-        continue;
-      }
-      const uint32_t* p = &source[iy * t.width + ix];
-      for (int k = 0; k < 4; ++k) {
-        const int sum =
-            Channel(p[0], k) * (16 - dx) * (16 - dy) + Channel(p[1], k) * dx * (16 - dy) +
-            Channel(p[t.width], k) * (16 - dx) * dy + Channel(p[t.width + 1], k) * dx * dy;
-        ASSERT_EQ(Channel(got, k), sum / 256) << "c=" << c << " r=" << r << " byte " << k;
-      }
-    }
+  EXPECT_EQ(ImagePixels(image.image), t.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worked, BilinearWorkedTest, ::testing::ValuesIn(BilinearCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Pillow as the independent bilinear: its BILINEAR filter, when enlarging,
+// is the triangle over aligned pixel centres, renormalised at the edges
+// (which is edge clamping). It runs on float planes of a * c and a, so its
+// alpha-weighted colour is (a * c)' / a' without 8-bit premultiplication,
+// and on the plain colours where nothing visible covers a pixel. Rows go in
+// memory order: the filter is symmetric, so bottom-up or top-down is alike.
+const char* const PILLOW_BILINEAR = R"(
+import sys, struct
+from array import array
+from PIL import Image
+data = open(sys.argv[1], 'rb').read()
+at = 0
+out = array('f')
+while at < len(data):
+    W, H, w, h = struct.unpack_from('<4I', data, at)
+    at += 16
+    px = data[at:at + 4 * W * H]
+    at += 4 * W * H
+    def resized(values):
+        plane = Image.frombytes('F', (W, H), array('f', values).tobytes())
+        return array('f', plane.resize((w, h), Image.BILINEAR).tobytes())
+    alpha = list(px[3::4])
+    A = resized(alpha)
+    P = [resized([c * a for c, a in zip(px[k::4], alpha)]) for k in range(3)]
+    C = [resized(list(px[k::4])) for k in range(3)]
+    for i in range(w * h):
+        for k in range(3):
+            out.append(P[k][i] / A[i] if A[i] > 1e-9 else C[k][i])
+        out.append(A[i])
+sys.stdout.buffer.write(out.tobytes())
+)";
+
+bool RunAndCapture(const std::string& command, std::vector<char>* output) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    output->insert(output->end(), buffer, buffer + got);
+  return pclose(pipe) == 0;
+}
+
+struct Enlargement {
+  int16_t width, height, newWidth, newHeight;
+  std::vector<uint32_t> source;
+};
+
+TEST(ResizeBilinear, EnlargingAgreesWithPillowWithinOne) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  std::vector<char> probe;
+  if (!RunAndCapture("/usr/bin/python3 -c 'import PIL' 2>/dev/null", &probe))
+    GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+
+  std::mt19937 random(2718);
+  auto pick = [&](int low, int high) {
+    return static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  std::vector<Enlargement> cases = {{64, 64, 128, 128, {}}, {16, 16, 37, 16, {}},
+                                    {1, 3, 9, 11, {}},      {2, 2, 300, 2, {}},
+                                    {5, 1, 5, 40, {}},      {3, 7, 2048, 8, {}}};
+  for (int i = 0; i < 24; ++i) {
+    const int16_t w = pick(1, 40), h = pick(1, 40);
+    cases.push_back({w, h, pick(std::max<int>(w, 2), 160), pick(std::max<int>(h, 2), 160), {}});
   }
-}
-
-INSTANTIATE_TEST_SUITE_P(Scales, BilinearDyadicTest,
-                         ::testing::Values(DyadicCase{10, 10, 10, 10},  // 3:1 blends, last zero
-                                           DyadicCase{20, 20, 10, 10},  // even 2x2 blends
-                                           DyadicCase{10, 10, 20, 20},  // columns 18, 19 zero
-                                           DyadicCase{2, 2, 8, 8},      // only 0..3 sampled
-                                           DyadicCase{6, 4, 12, 2},     // directions apart
-                                           DyadicCase{64, 3, 16, 6}));
-
-TEST(ResizeBilinear, HalvingLeavesNoTransparentPixel) {
-  ScopedImage image;
-  ASSERT_TRUE(FillImage(image.get(), 20, 20, std::vector<uint32_t>(400, 0x01010101u)));
-  ResizeBilinear(image.get(), 10, 10);
-  for (uint32_t p : ImagePixels(image.image)) EXPECT_EQ(p, 0x01010101u);
-}
-
-TEST(ResizeBilinear, RoundedWeightsTurnUniform255Into254) {
-  // sx = 4/3 in single precision: the four weights add up to slightly less
-  // than 1, and truncation takes the sum below 255.
-  ScopedImage image;
-  ASSERT_TRUE(FillImage(image.get(), 4, 4, std::vector<uint32_t>(16, Gray(255))));
-  ResizeBilinear(image.get(), 3, 3);
-  ASSERT_EQ(image->width, 3);
-  EXPECT_EQ(ImagePixels(image.image),
-            (std::vector<uint32_t>{Gray(254), Gray(254), 0, Gray(254), Gray(254), 0, 0, 0, 0}));
-}
-
-TEST(ResizeBilinear, PositionsAreSumsNotProducts) {
-  // 4 -> 19: sx = 4/19 in single precision. The 15th position, reached by
-  // fourteen additions, is just below 3 and sampled; 14.25 * sx would round
-  // to 3.0 and fall on the transparent last column. Rows alike.
-  ScopedImage image;
-  ASSERT_TRUE(FillImage(image.get(), 4, 4, std::vector<uint32_t>(16, Gray(200))));
-  ResizeBilinear(image.get(), 19, 19);
-  ASSERT_EQ(image->width, 19);
-  for (int r = 0; r < 19; ++r) {
-    for (int c = 0; c < 19; ++c) {
-      const uint32_t p = image->pixels[r * 19 + c];
-      if (c <= 14 && r <= 14) {
-        EXPECT_GE(Channel(p, 0), 199) << c << "," << r;
-        EXPECT_GE(Channel(p, 3), 199) << c << "," << r;
-      } else {
-        EXPECT_EQ(p, 0u) << c << "," << r;
-      }
+  std::string input;
+  for (size_t n = 0; n < cases.size(); ++n) {
+    Enlargement& e = cases[n];
+    e.source.resize(static_cast<size_t>(e.width) * e.height);
+    for (uint32_t& p : e.source) {
+      p = static_cast<uint32_t>(random());
+      // Opaque, fully transparent and translucent areas alike; the first
+      // case is the opaque picture whose last columns once went transparent.
+      const uint32_t kind = n == 0 ? 0 : (p >> 8) % 4;
+      if (kind == 0) p |= 0xFF000000u;
+      if (kind == 1) p &= 0x00FFFFFFu;
     }
+    const uint32_t header[4] = {static_cast<uint32_t>(e.width), static_cast<uint32_t>(e.height),
+                                static_cast<uint32_t>(e.newWidth),
+                                static_cast<uint32_t>(e.newHeight)};
+    input.append(reinterpret_cast<const char*>(header), sizeof header);
+    input.append(reinterpret_cast<const char*>(e.source.data()), e.source.size() * 4);
   }
-}
-
-// The resize loop takes the row's terms out of the column loop and sums in
-// lanes; SampleBilinear is the plain form. At the positions the loop reaches
-// (float sums from a quarter step) both must give the same bits.
-TEST(ResizeBilinear, AgreesWithSampleBilinearAtEveryTargetPixel) {
-  std::mt19937 random(77);
-  std::uniform_int_distribution<int> size(1, 90);
-  for (int trial = 0; trial < 60; ++trial) {
-    const auto width = static_cast<int16_t>(size(random));
-    const auto height = static_cast<int16_t>(size(random));
-    const auto newWidth = static_cast<int16_t>(size(random) + 1);
-    const auto newHeight = static_cast<int16_t>(size(random) + 1);
-    std::vector<uint32_t> pixels(width * height);
-    for (uint32_t& p : pixels) p = static_cast<uint32_t>(random());
-    ScopedImage source, image;
-    ASSERT_TRUE(FillImage(source.get(), width, height, pixels));
-    ASSERT_TRUE(FillImage(image.get(), width, height, pixels));
-    ResizeBilinear(image.get(), newWidth, newHeight);
-    ASSERT_EQ(image->width, newWidth);
-
-    const auto sx = static_cast<float>(static_cast<double>(width) / newWidth);
-    const auto sy = static_cast<float>(static_cast<double>(height) / newHeight);
-    float y = 0.25f * sy;
-    for (int r = 0; r < newHeight; ++r, y = y + sy) {
-      float x = 0.25f * sx;
-      for (int c = 0; c < newWidth; ++c, x = x + sx)
-        ASSERT_EQ(image->pixels[r * newWidth + c], SampleBilinear(source.get(), x, y))
-            << width << "x" << height << " -> " << newWidth << "x" << newHeight << " at " << c
-            << "," << r;
-    }
+  const fs::path dir = fs::temp_directory_path();
+  const fs::path inputPath = dir / ("quorvel_bilinear_pillow_" + std::to_string(random()) + ".bin");
+  const fs::path scriptPath = fs::path(inputPath).replace_extension(".py");
+  {
+    FILE* f = fopen(inputPath.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(input.data(), 1, input.size(), f);
+    fclose(f);
+    f = fopen(scriptPath.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs(PILLOW_BILINEAR, f);
+    fclose(f);
   }
-}
+  std::vector<char> output;
+  const bool ran = RunAndCapture(
+      "/usr/bin/python3 '" + scriptPath.string() + "' '" + inputPath.string() + "'", &output);
+  fs::remove(inputPath);
+  fs::remove(scriptPath);
+  ASSERT_TRUE(ran);
 
-TEST(SampleBilinear, RefusesPositionsOffTheInnerGrid) {
-  ScopedImage image;
-  const uint32_t a = 0xFF000000u, b = 0x00FF0000u, c = 0x0000FF00u, d = 0x000000FFu;
-  ASSERT_TRUE(FillImage(image.get(), 2, 2, {a, b, c, d}));
-  // The centre of a 2 x 2 image blends all four pixels a quarter each.
-  EXPECT_EQ(SampleBilinear(image.get(), 0.5f, 0.5f), 0x3F3F3F3Fu);
-  // A quarter of the way from a (alpha 255) to b (red 255): alpha 191, red 63.
-  EXPECT_EQ(SampleBilinear(image.get(), 0.25f, 0.0f), 0xBF3F0000u);
-  for (auto [x, y] : {std::pair{-0.25f, 0.5f}, std::pair{0.5f, -0.01f}, std::pair{1.0f, 0.5f},
-                      std::pair{0.5f, 1.0f}, std::pair{7.0f, 0.0f}})
-    EXPECT_EQ(SampleBilinear(image.get(), x, y), 0u) << x << "," << y;
+  size_t at = 0;
+  for (const Enlargement& e : cases) {
+    const std::string what = std::to_string(e.width) + "x" + std::to_string(e.height) + " -> " +
+                             std::to_string(e.newWidth) + "x" + std::to_string(e.newHeight);
+    const size_t count = static_cast<size_t>(e.newWidth) * e.newHeight;
+    ASSERT_LE((at + 4 * count) * sizeof(float), output.size()) << what;
+    std::vector<float> expected(4 * count);
+    memcpy(expected.data(), output.data() + at * sizeof(float), expected.size() * sizeof(float));
+    at += 4 * count;
+
+    ScopedImage image;
+    ASSERT_TRUE(FillImage(image.get(), e.width, e.height, e.source));
+    ResizeBilinear(image.get(), e.newWidth, e.newHeight);
+    ASSERT_EQ(image->width, e.newWidth);
+    for (size_t i = 0; i < count; ++i)
+      for (int k = 0; k < 4; ++k)
+        ASSERT_LE(std::fabs(Channel(image->pixels[i], k) - expected[4 * i + k]), 1.0f)
+            << what << ", pixel " << i << " byte " << k << std::hex << ": " << image->pixels[i];
+  }
+  EXPECT_EQ(at * sizeof(float), output.size());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct Shape {
   int16_t width, height, newWidth, newHeight;
 };
 
-// 0 noise, 1 one value (255 in all bytes, where the rounded weights show),
+// 0 noise, 1 one value (255 in all bytes: every sum at its largest),
 // 2 smooth ramps with noise in the low bits, 3 flat blocks with sharp edges
 // and alpha apart from the colours.
 void FillContent(std::vector<uint32_t>& pixels, int width, int kind, std::mt19937& random) {

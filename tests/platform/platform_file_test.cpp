@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "platform/platform_file.h"
 #include "platform/platform_heap.h"
 
@@ -67,7 +72,7 @@ TEST_F(PlatformFileTest, MissingFileAndFolderDoNotOpen) {
   EXPECT_EQ(PlatformOpenFileForRead(dir_.string().c_str()), PLATFORM_INVALID_FILE);
 }
 
-TEST_F(PlatformFileTest, TempFileBesideTargetReplacesIt) {
+TEST_F(PlatformFileTest, OutputReplacesTheTargetOnlyWhenCommitted) {
   std::string target = Path("out.tga");
   {
     PlatformFile old = PlatformCreateFileForWrite(target.c_str());
@@ -75,23 +80,76 @@ TEST_F(PlatformFileTest, TempFileBesideTargetReplacesIt) {
     PlatformWriteFile(old, "old", 3, &written);
     PlatformCloseFile(old);
   }
-  char temp[512];
-  PlatformFile tmp = PlatformCreateTempFileBeside(target.c_str(), temp, sizeof temp);
-  ASSERT_NE(tmp, PLATFORM_INVALID_FILE);
-  EXPECT_EQ(fs::path(temp).parent_path(), dir_);
-  EXPECT_NE(std::string(temp), target);
-  uint32_t written = 0;
-  PlatformWriteFile(tmp, "new!", 4, &written);
-  PlatformCloseFile(tmp);
-  ASSERT_TRUE(PlatformReplaceFile(temp, target.c_str()));
-  EXPECT_FALSE(fs::exists(temp));
-  EXPECT_EQ(fs::file_size(target), 4u);
+  for (bool commit : {false, true}) {
+    PlatformOutputFile output;
+    ASSERT_TRUE(PlatformOutputBegin(&output, target.c_str()));
+    uint32_t written = 0;
+    PlatformWriteFile(output.file, "new!", 4, &written);
+    EXPECT_EQ(fs::file_size(target), 3u) << "the target changed before the commit";
+    if (commit) {
+      ASSERT_TRUE(PlatformOutputCommit(&output, target.c_str()));
+    } else {
+      PlatformOutputAbandon(&output);
+    }
+    EXPECT_EQ(fs::file_size(target), commit ? 4u : 3u);
+    // Nothing beside the target: no temporary outlives the output.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  }
 }
 
-TEST_F(PlatformFileTest, TempFileNeedsRoomForItsName) {
-  std::string target = Path("out.tga");
-  char temp[8];
-  EXPECT_EQ(PlatformCreateTempFileBeside(target.c_str(), temp, sizeof temp), PLATFORM_INVALID_FILE);
+TEST_F(PlatformFileTest, SameFileComparesIdentityNotNames) {
+  const std::string a = Path("a.png");
+  {
+    PlatformFile f = PlatformCreateFileForWrite(a.c_str());
+    PlatformCloseFile(f);
+  }
+  EXPECT_TRUE(PlatformSameFile(a.c_str(), a.c_str()));
+  EXPECT_TRUE(PlatformSameFile(a.c_str(), (dir_.string() + "/./a.png").c_str()));
+  EXPECT_FALSE(PlatformSameFile(a.c_str(), Path("missing.tga").c_str()));
+  EXPECT_FALSE(PlatformSameFile(Path("missing.tga").c_str(), Path("missing.tga").c_str()));
+  const std::string b = Path("b.png");
+  {
+    PlatformFile f = PlatformCreateFileForWrite(b.c_str());
+    PlatformCloseFile(f);
+  }
+  EXPECT_FALSE(PlatformSameFile(a.c_str(), b.c_str()));
+  // A hard link is another name of the same file.
+  fs::create_hard_link(a, Path("a.tga"));
+  EXPECT_TRUE(PlatformSameFile(a.c_str(), Path("a.tga").c_str()));
+}
+
+// A target the user may not write (the read-only attribute on Windows, no
+// write bit elsewhere) is refused before anything is made, and kept.
+TEST_F(PlatformFileTest, ReadOnlyTargetIsRefusedAndKept) {
+#ifndef _WIN32
+  if (geteuid() == 0) GTEST_SKIP() << "root writes any file; the hostile tests drop the rights";
+#endif
+  const std::string target = Path("out.tga");
+  {
+    PlatformFile old = PlatformCreateFileForWrite(target.c_str());
+    uint32_t written = 0;
+    PlatformWriteFile(old, "old", 3, &written);
+    PlatformCloseFile(old);
+  }
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  PlatformOutputFile output;
+  EXPECT_FALSE(PlatformOutputBegin(&output, target.c_str()));
+  fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(fs::file_size(target), 3u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(PlatformFileTest, DevicesAndPipesDoNotOpenForReading) {
+#ifdef _WIN32
+  EXPECT_EQ(PlatformOpenFileForRead("NUL"), PLATFORM_INVALID_FILE);
+  EXPECT_EQ(PlatformOpenFileForRead("CONIN$"), PLATFORM_INVALID_FILE);
+#else
+  EXPECT_EQ(PlatformOpenFileForRead("/dev/null"), PLATFORM_INVALID_FILE);
+  // A FIFO with no writer: refused at once rather than waited on.
+  const std::string fifo = Path("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(PlatformOpenFileForRead(fifo.c_str()), PLATFORM_INVALID_FILE);
+#endif
 }
 
 TEST(PlatformHeap, InjectedFailureAndLiveCount) {

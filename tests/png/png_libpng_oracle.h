@@ -79,7 +79,13 @@ inline bool ReadInto(const uint8_t* data, size_t size, bool ignoreCrc, LibpngIma
     return false;
   }
   png_set_read_fn(png, &source, Read);
-  if (ignoreCrc) png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  if (ignoreCrc) {
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+    // Ours reads the Adler-32 trailer past without comparing it.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+  }
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(png, info);
   image->width = png_get_image_width(png, info);
@@ -108,7 +114,8 @@ inline bool ReadInto(const uint8_t* data, size_t size, bool ignoreCrc, LibpngIma
 }  // namespace libpng_detail
 
 // False when libpng refuses the file. With `ignoreCrc` libpng uses chunks
-// whose CRC is wrong, as our decoder (which computes none) does.
+// whose CRC is wrong and streams whose Adler-32 is wrong, as our decoder
+// (which computes neither) does.
 inline bool LibpngRead(const std::vector<uint8_t>& file, LibpngImage* image,
                        bool ignoreCrc = false) {
   std::vector<png_bytep> rows;

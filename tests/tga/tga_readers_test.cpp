@@ -59,6 +59,11 @@ std::vector<TestPicture> Pictures() {
   add("TransparentColours", 257, 2, [](int c, int r) -> uint32_t {
     return c < 128 ? 0x00FF0000u + static_cast<uint32_t>(r) : 0x0000FF00u;
   });
+  add("SpriteMargins", 72, 24, [](int c, int r) -> uint32_t {
+    // Transparent margins of uneven widths, so rows close with runs of 2 and more.
+    const bool inside = c >= 5 + r % 3 && c < 70 - r % 4 && r >= 2 && r < 21;
+    return inside ? 0xFF000000u | static_cast<uint32_t>(c / 3 * 9 << 16 | r * 11) : 0x00FFFFFFu;
+  });
   std::mt19937 random(5);
   add("Noise", 17, 13, [&](int, int) { return static_cast<uint32_t>(random()); });
   add("OnePixel", 1, 1, [](int, int) { return 0x7F123456u; });

@@ -52,30 +52,48 @@ struct PacketCase {
   size_t fileSize;  // header included
 };
 
-// One-row images are the whole pixel sequence: the packets of the format's
-// rules unchanged. Taller images start a fresh sequence on every row.
+// One-row images are the whole pixel sequence. Taller images start a fresh
+// sequence on every row, and what is pending at a row's end goes out as it
+// stands: a run as one run packet, a raw stretch as one raw packet.
 std::vector<PacketCase> PacketCases() {
   return {
       {"OnePixel", 1, 1, {A}, {{0x00, {A}}}, 23},
-      {"TwoEqualPixelsEndRaw", 2, 1, {A, A}, {{0x01, {A, A}}}, 27},
+      {"TwoEqualPixels", 2, 1, {A, A}, {{0x81, {A}}}, 23},
       {"TwoDifferentPixels", 1, 2, {A, B}, {{0x00, {A}}, {0x00, {B}}}, 28},
-      {"ThreeEqualEndRaw", 3, 1, Repeat(A, 3), {{0x02, Repeat(A, 3)}}, 31},
+      {"ThreeEqual", 3, 1, Repeat(A, 3), {{0x82, {A}}}, 23},
       {"RunInTheMiddle", 5, 1, {A, B, B, B, C}, {{0x00, {A}}, {0x82, {B}}, {0x00, {C}}}, 33},
-      {"RunCutByTheEnd", 3, 1, {A, B, B}, {{0x00, {A}}, {0x01, {B, B}}}, 32},
+      {"RunClosesTheRow", 3, 1, {A, B, B}, {{0x00, {A}}, {0x81, {B}}}, 28},
       {"FourDifferent", 4, 1, {A, B, C, D}, {{0x03, {A, B, C, D}}}, 35},
       {"AlphaAloneDiffers", 3, 1, {A, A & 0x00FFFFFFu, A}, {{0x02, {A, A & 0x00FFFFFFu, A}}}, 31},
-      {"Equal128", 128, 1, Repeat(A, 128), {{0x7F, Repeat(A, 128)}}, 531},
+      {"Equal128", 128, 1, Repeat(A, 128), {{0xFF, {A}}}, 23},
       {"Equal129", 129, 1, Repeat(A, 129), {{0xFF, {A}}, {0x00, {A}}}, 28},
-      {"Equal130", 130, 1, Repeat(A, 130), {{0xFF, {A}}, {0x01, {A, A}}}, 32},
-      {"Equal300", 300, 1, Repeat(A, 300), {{0xFF, {A}}, {0xFF, {A}}, {0x2B, Repeat(A, 44)}}, 205},
+      {"Equal130", 130, 1, Repeat(A, 130), {{0xFF, {A}}, {0x81, {A}}}, 28},
+      {"Equal300", 300, 1, Repeat(A, 300), {{0xFF, {A}}, {0xFF, {A}}, {0xAB, {A}}}, 33},
       {"Alternating300",
        300,
        1,
        Alternate(300),
        {{0x7F, Alternate(128)}, {0x7F, Alternate(128)}, {0x2B, Alternate(44)}},
        18 + 3 + 1200},
+      {"FullRawPacketThenClosingRun",
+       130,
+       1,
+       [] {
+         std::vector<uint32_t> row = Alternate(128);
+         row.insert(row.end(), {C, C});
+         return row;
+       }(),
+       {{0x7F, Alternate(128)}, {0x81, {C}}},
+       18 + 513 + 5},
+      // A sprite's row: transparent margins on both sides of its picture.
+      {"TransparentMargins",
+       10,
+       1,
+       {D, D, D, A, B, B, C, D, D, D},
+       {{0x82, {D}}, {0x00, {A}}, {0x81, {B}}, {0x00, {C}}, {0x82, {D}}},
+       18 + 5 + 5 + 5 + 5 + 5},
       // Rows: the same colour across a row end never joins one packet.
-      {"ThreeByTwoEqual", 3, 2, Repeat(A, 6), {{0x02, Repeat(A, 3)}, {0x02, Repeat(A, 3)}}, 44},
+      {"ThreeByTwoEqual", 3, 2, Repeat(A, 6), {{0x82, {A}}, {0x82, {A}}}, 28},
       {"Equal129TwoRows",
        129,
        2,
@@ -87,8 +105,8 @@ std::vector<PacketCase> PacketCases() {
        4,
        2,
        {A, A, A, B, B, B, C, C},
-       {{0x82, {A}}, {0x00, {B}}, {0x81, {B}}, {0x01, {C, C}}},
-       18 + 5 + 5 + 5 + 9},
+       {{0x82, {A}}, {0x00, {B}}, {0x81, {B}}, {0x81, {C}}},
+       18 + 5 + 5 + 5 + 5},
   };
 }
 
@@ -109,8 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Sequences, TgaPacketTest, ::testing::ValuesIn(PacketCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every row over a small alphabet, up to ten pixels: the packets decode back
-// to the row, no packet leaves its row, and the bound the buffer is sized by
-// holds (it is reached: A, B, B is 4n + 2).
+// to the row, no packet leaves its row, no raw packet holds two equal
+// neighbours (they go out as a run, at the row's end too), and a row takes at
+// most 4n + 1 bytes, which rows of all-different pixels reach; the buffer's
+// bound lies above that.
 TEST(TgaRlePacketizer, ExhaustiveShortRowsDecodeAndStayWithinTheBound) {
   const uint32_t alphabet[3] = {A, B, C};
   long largestExcess = 0;
@@ -135,10 +155,11 @@ TEST(TgaRlePacketizer, ExhaustiveShortRowsDecodeAndStayWithinTheBound) {
       const TgaDecoded decoded = TgaDecodeForTest(file);
       ASSERT_TRUE(decoded.ok) << "width " << width << " code " << code;
       ASSERT_FALSE(decoded.packetCrossesRow) << "width " << width << " code " << code;
+      ASSERT_FALSE(decoded.rawHoldsEqualNeighbours) << "width " << width << " code " << code;
       ASSERT_EQ(decoded.pixels, image) << "width " << width << " code " << code;
     }
   }
-  EXPECT_EQ(largestExcess, 2);
+  EXPECT_EQ(largestExcess, 1);
 }
 
 // Long rows of short and long runs against the test decoder, and a buffer one
@@ -166,6 +187,7 @@ TEST(TgaRlePacketizer, LongRowsRoundTripAndShortBuffersAreRefused) {
     const TgaDecoded decoded = TgaDecodeForTest(file);
     ASSERT_TRUE(decoded.ok);
     ASSERT_FALSE(decoded.packetCrossesRow);
+    ASSERT_FALSE(decoded.rawHoldsEqualNeighbours);
     ASSERT_EQ(decoded.pixels, image);
 
     std::vector<uint8_t> exact(packets.size() + 8, 0xEE);

@@ -2,7 +2,7 @@
 
 // A TGA reader for the tests, written from the format: the 18-byte header,
 // type 2 pixels, type 10 packets. It also reports whether any packet spans
-// two rows.
+// two rows and whether any raw packet holds two equal neighbours.
 
 #include <cstdint>
 #include <cstring>
@@ -23,6 +23,7 @@ struct TgaDecoded {
   int width = 0;
   int height = 0;
   bool packetCrossesRow = false;
+  bool rawHoldsEqualNeighbours = false;
   std::vector<uint32_t> pixels;  // file order: the bottom row first
 };
 
@@ -59,7 +60,10 @@ inline TgaDecoded TgaDecodeForTest(const std::vector<uint8_t>& file) {
       at += 4;
     } else {
       if (at + 4 * repeat > file.size()) return out;
-      for (size_t i = 0; i < repeat; ++i, at += 4) out.pixels.push_back(pixelAt(at));
+      for (size_t i = 0; i < repeat; ++i, at += 4) {
+        if (i > 0 && pixelAt(at) == pixelAt(at - 4)) out.rawHoldsEqualNeighbours = true;
+        out.pixels.push_back(pixelAt(at));
+      }
     }
   }
   out.ok = out.pixels.size() == count && at == file.size();

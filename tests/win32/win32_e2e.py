@@ -12,6 +12,13 @@ Win32 program run under the same Wine, which also does the typing. The TGA
 files are compared with the pixels of the generated PNG files and, where the
 pictures are resampled, with what the native command-line tool writes for
 the same options.
+
+A second run, in a prefix without the virtual desktop, starts quorvel.exe
+with files and a folder on its command line and then drags files onto its
+window from an X program (--drag-source, tests/qt/drag_source.cpp): Wine
+turns the XDND drop into the WM_DROPFILES the shell would send. In a virtual
+desktop the drop is taken by Wine's desktop process, whose drop handle is
+not valid in the program that receives it, so that run has no desktop.
 """
 
 import argparse
@@ -63,14 +70,15 @@ class Failures:
 class Session:
     """Xvfb, the Wine prefix and the helpers that act and look."""
 
-    def __init__(self, build, work):
+    def __init__(self, build, work, desktop=True, prefix="wineprefix"):
         self.build = build
         self.work = work
+        self.desktop = desktop
         self.probe_exe = os.path.join(build, "tests", "win32", "quorvel-probe.exe")
         self.quorvel_exe = os.path.join(build, "app", "win32", "quorvel.exe")
         self.env = dict(os.environ)
         self.env.update({
-            "WINEPREFIX": os.path.join(work, "wineprefix"),
+            "WINEPREFIX": os.path.join(work, prefix),
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
@@ -113,7 +121,7 @@ class Session:
         # boxes itself, and there is no window manager to need.
         for key, name, value in (
                 (r"HKCU\Software\Wine\Explorer", "Desktop", "Default"),
-                (r"HKCU\Software\Wine\Explorer\Desktops", "Default", DESKTOP)):
+                (r"HKCU\Software\Wine\Explorer\Desktops", "Default", DESKTOP)) if self.desktop else ():
             subprocess.run(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"], env=quiet,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         subprocess.run(["wineserver", "-w"], env=quiet, check=False)
@@ -135,12 +143,13 @@ class Session:
             self.xvfb.wait()
 
     # -- the program ----------------------------------------------------
-    def launch(self):
+    def launch(self, arguments=(), cwd=None):
         # The server first, detached from every output of ours.
         subprocess.run(["wineserver", "-p"], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.program = subprocess.Popen(["wine", self.quorvel_exe], env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.program = subprocess.Popen(["wine", self.quorvel_exe] + list(arguments),
+                                        env=self.env, cwd=cwd, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
 
     def exit_code(self, timeout):
         try:
@@ -153,7 +162,8 @@ class Session:
         # Output goes through files, not pipes: Wine's own processes started
         # along the way (the server, the desktop) inherit the handles and
         # would hold a pipe open long after the probe has ended.
-        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        with tempfile.TemporaryFile("w+", errors="replace") as out, \
+                tempfile.TemporaryFile("w+", errors="replace") as err:
             code = subprocess.run(["wine", self.probe_exe] + [str(a) for a in args],
                                   env=self.env, stdout=out, stderr=err, check=False).returncode
             out.seek(0)
@@ -246,6 +256,33 @@ class Session:
         self.keys("End", "shift+Home", "BackSpace")
         if text:
             self.type(text)
+
+    def drag_files(self, drag_source, paths, caption, cid):
+        """Drags paths from the X drag source onto control cid of the window
+        with real pointer input; True when the window took the drop."""
+        source = subprocess.Popen([drag_source] + paths, env=dict(self.env, QT_QPA_PLATFORM="xcb"),
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            if source.stdout.readline().strip() != "ready":
+                raise RuntimeError("the drag source did not start")
+            time.sleep(0.5)
+            x, y = self.point("center", caption, cid)
+            # The source's window lies at the screen's top left corner.
+            self.xdo("mousemove", 40, 30)
+            time.sleep(0.2)
+            self.xdo("mousedown", 1)
+            for step in range(1, 11):
+                self.xdo("mousemove", 40 + (x - 40) * step // 10, 30 + (y - 30) * step // 10)
+                time.sleep(0.05)
+            time.sleep(0.3)
+            self.xdo("mouseup", 1)
+            out, _ = source.communicate(timeout=20)
+        finally:
+            if source.poll() is None:
+                source.kill()
+                source.wait()
+        time.sleep(0.5)
+        return out.strip() not in ("", "dropped 0")
 
     def screenshot(self, caption, path):
         left, top, width, height = self.window_rect(caption)
@@ -414,6 +451,76 @@ def tga_outputs(folder):
     return sorted(n for n in os.listdir(folder) if n.endswith(".tga"))
 
 
+def run_outside_dialog(args, f, work):
+    """Files from the command line and from drops, in a prefix without the
+    virtual desktop."""
+    folder = os.path.join(work, "paths")
+    shutil.rmtree(folder, ignore_errors=True)
+    make_inputs(os.path.join(folder, "art"))
+    os.makedirs(os.path.join(folder, "other"))
+    shutil.copy(os.path.join(folder, "art", "a_rgba.png"), os.path.join(folder, "loose.png"))
+    shutil.copy(os.path.join(folder, "art", "d_gradient.png"), os.path.join(folder, "other", "Z.PNG"))
+    with open(os.path.join(folder, "other", "notes.txt"), "w") as notes:
+        notes.write("not a picture\n")
+
+    s = Session(os.path.abspath(args.build), work, desktop=False, prefix="wineprefix-plain")
+    try:
+        s.start_display()
+        s.prepare_prefix()
+        print("files on the command line")
+        # A relative name, resolved against the folder the program starts
+        # in, and a folder, which gives its PNG files by name.
+        s.launch(["loose.png", windows_path(os.path.join(folder, "other"))], cwd=folder)
+        s.probe("find", MAIN)
+        time.sleep(0.5)
+        f.equal(s.text(MAIN, ID_COUNT), "2", "quorvel.exe loose.png other starts with 2 files")
+        seen, _ = convert_and_read_messages(s, f)
+        f.equal([m[1] for m in seen], ["Completed!"], "both converted without a message")
+        f.equal(sorted(n for n in os.listdir(folder) if n.endswith(".tga")), ["loose.tga"],
+                "loose.png converted beside itself")
+        f.equal(sorted(os.listdir(os.path.join(folder, "other"))), ["Z.PNG", "Z.tga", "notes.txt"],
+                "the folder's PNG file converted, the text file left alone")
+        f.equal(read_tga(os.path.join(folder, "loose.tga"))[4], make_inputs_pixels(),
+                "the converted pixels are the PNG's")
+
+        if not args.drag_source:
+            print("  no --drag-source: the drops are not tried")
+            return
+        print("drag and drop")
+        # Over the count label; the drop goes to the dialog, as from Explorer.
+        took = s.drag_files(args.drag_source, [os.path.join(folder, "art"),
+                                               os.path.join(folder, "loose.png")], MAIN, ID_STATUS)
+        f.check(took, "the window takes a drop of files")
+        f.equal(s.text(MAIN, ID_COUNT), "6", "the folder's 5 PNG files and the loose file selected")
+        seen, _ = convert_and_read_messages(s, f)
+        f.equal(seen, expected_errors(os.path.join(folder, "art")), "the batch of the drop")
+        f.equal(tga_outputs(os.path.join(folder, "art")), ["a_rgba.tga", "d_gradient.tga"],
+                "the dropped folder's RGBA files written")
+        # Dropped on an edit field: the dialog takes it all the same.
+        s.click_control(MAIN, ID_RESAMPLING)
+        f.check(s.drag_files(args.drag_source, [os.path.join(folder, "other", "Z.PNG")], MAIN,
+                             ID_WIDTH), "a drop on a size field")
+        f.equal(s.text(MAIN, ID_COUNT), "1", "the second drop replaces the first")
+        f.equal(s.text(MAIN, ID_WIDTH), "", "the field took nothing of it")
+        # Without a desktop of Wine's the caption is the window manager's,
+        # and there is none: the close request goes in as one would send it.
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % MAIN],
+                                env=s.env, capture_output=True, text=True).stdout.split()
+        f.check(len(window) == 1, "one X window for the dialog")
+        if window:
+            subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "qt",
+                                                         "x11_close_window.py"), window[0]],
+                           env=s.env, check=True)
+        f.equal(s.exit_code(20), 0, "a close request ends the program with exit code 0")
+    finally:
+        s.stop()
+
+
+def make_inputs_pixels():
+    with tempfile.TemporaryDirectory() as scratch:
+        return make_inputs(scratch)["a_rgba"][2]
+
+
 def run(args):
     f = Failures()
     work = os.path.abspath(os.path.join(args.build, "e2e"))
@@ -559,6 +666,8 @@ def run(args):
     finally:
         s.stop()
 
+    run_outside_dialog(args, f, work)
+
     if f.items:
         print("\n%d check(s) failed:" % len(f.items))
         for item in f.items:
@@ -573,6 +682,7 @@ def main():
     parser.add_argument("--build", required=True, help="the mingw build folder")
     parser.add_argument("--cli", required=True, help="the native quorvel-cli")
     parser.add_argument("--screenshots", help="folder for the two screenshots")
+    parser.add_argument("--drag-source", help="the X drag source (qt-drag-source)")
     sys.exit(run(parser.parse_args()))
 
 

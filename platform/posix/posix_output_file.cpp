@@ -1,0 +1,220 @@
+// Outputs written whole before they take the target's name (see
+// PlatformOutputFile): an O_TMPFILE inode linked in when complete, or a
+// short-named temporary renamed over the target.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform_file.h"
+#include "platform/platform_signal_cleanup.h"
+
+namespace {
+
+// The temporary's name: a fixed prefix and a random part, whatever the
+// target is called, so that every name the target may legally have leaves
+// room for it.
+constexpr char TEMP_PREFIX[] = ".quorvel-";
+constexpr char TEMP_SUFFIX[] = ".tmp";
+constexpr size_t TEMP_RANDOM_CHARS = 12;
+constexpr int TEMP_ATTEMPTS = 64;
+
+// Bytes of targetPath up to and including its last '/', 0 without one.
+size_t FolderLength(const char* targetPath) {
+  const char* slash = strrchr(targetPath, '/');
+  return slash ? static_cast<size_t>(slash - targetPath) + 1 : 0;
+}
+
+uint64_t NextRandom() {
+  static std::atomic<uint64_t> counter{0};
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t z = (static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30)) +
+               (static_cast<uint64_t>(getpid()) << 40) +
+               0x9E3779B97F4A7C15u * (counter.fetch_add(1) + 1);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+// The folder part of targetPath followed by a fresh temporary name.
+bool MakeTempName(const char* targetPath, char* out, size_t capacity) {
+  const size_t folder = FolderLength(targetPath);
+  const size_t total = folder + sizeof TEMP_PREFIX - 1 + TEMP_RANDOM_CHARS + sizeof TEMP_SUFFIX;
+  if (total > capacity) return false;
+  memcpy(out, targetPath, folder);
+  char* p = out + folder;
+  memcpy(p, TEMP_PREFIX, sizeof TEMP_PREFIX - 1);
+  p += sizeof TEMP_PREFIX - 1;
+  uint64_t bits = NextRandom();
+  for (size_t i = 0; i < TEMP_RANDOM_CHARS; ++i, bits >>= 5) {
+    *p++ = "abcdefghijklmnopqrstuvwxyz012345"[bits & 31];
+  }
+  memcpy(p, TEMP_SUFFIX, sizeof TEMP_SUFFIX);
+  return true;
+}
+
+// Creates the named temporary, registered for the signal cleanup before it
+// exists so that no moment leaves it unlisted.
+int CreateNamedTemp(PlatformOutputFile* out, const char* targetPath) {
+  for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
+    if (!MakeTempName(targetPath, out->tempPath, sizeof out->tempPath)) break;
+    out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
+    // 0666 through the umask: the mode any created file gets.
+    const int fd = open(out->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    PlatformCleanupForget(out->cleanupSlot);
+    out->cleanupSlot = -1;
+    if (error != EEXIST) break;
+  }
+  out->tempPath[0] = '\0';
+  return -1;
+}
+
+#ifdef O_TMPFILE
+// An unnamed file gets its name from /proc/self/fd, which needs no
+// privilege; without /proc only a process with CAP_DAC_READ_SEARCH could
+// link it, so there the named temporary is used from the start.
+bool UnnamedFilesCanBeLinked() {
+  static const bool usable = access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+int CreateUnnamedTemp(const char* targetPath) {
+  if (!UnnamedFilesCanBeLinked()) return -1;
+  char folder[PLATFORM_TEMP_PATH_CAPACITY];
+  const size_t length = FolderLength(targetPath);
+  if (length + 2 > sizeof folder) return -1;
+  if (length == 0) {
+    memcpy(folder, ".", 2);
+  } else {
+    memcpy(folder, targetPath, length);
+    folder[length] = '\0';
+  }
+  // File systems without O_TMPFILE refuse it (EOPNOTSUPP, EISDIR on old
+  // kernels); the named temporary serves there.
+  return open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool LinkUnnamed(int fd, const char* name) {
+  char self[32];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+}
+#endif
+
+// The replaced file's owner and group first (changing them clears set-ID
+// bits), then its permission bits. Owner and group pass where the process
+// may set them; the group alone where only that is allowed.
+void KeepPermissions(const PlatformOutputFile* out) {
+  const int fd = static_cast<int>(out->file);
+  if (fchown(fd, out->owner, out->group) != 0) {
+    if (fchown(fd, static_cast<uid_t>(-1), out->group) != 0) {
+      // Neither may be set: the file stays the process's own.
+    }
+  }
+  fchmod(fd, static_cast<mode_t>(out->mode));
+}
+
+void Forget(PlatformOutputFile* out) {
+  PlatformCleanupForget(out->cleanupSlot);
+  out->cleanupSlot = -1;
+  out->tempPath[0] = '\0';
+}
+
+}  // namespace
+
+bool PlatformOutputBegin(PlatformOutputFile* out, const char* targetPath) {
+  out->file = PLATFORM_INVALID_FILE;
+  out->replaces = 0;
+  out->mode = 0;
+  out->owner = 0;
+  out->group = 0;
+  out->cleanupSlot = -1;
+  out->tempPath[0] = '\0';
+
+  struct stat target {};
+  if (stat(targetPath, &target) == 0) {
+    // A folder, FIFO or device in the target's place is not replaced, and
+    // neither is a file the user could not open for writing: the shell's
+    // '>' would refuse it too.
+    if (!S_ISREG(target.st_mode)) return false;
+    if (faccessat(AT_FDCWD, targetPath, W_OK, AT_EACCESS) != 0) return false;
+    out->replaces = 1;
+    // The permission bits; set-ID and sticky bits are not carried to a file
+    // this process creates.
+    out->mode = target.st_mode & 0777;
+    out->owner = target.st_uid;
+    out->group = target.st_gid;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = CreateUnnamedTemp(targetPath);
+#endif
+  if (fd < 0) fd = CreateNamedTemp(out, targetPath);
+  if (fd < 0) return false;
+  out->file = fd;
+  return true;
+}
+
+bool PlatformOutputCommit(PlatformOutputFile* out, const char* targetPath) {
+  if (out->file == PLATFORM_INVALID_FILE) return false;
+  const int fd = static_cast<int>(out->file);
+  if (out->replaces) KeepPermissions(out);
+
+  bool placed = false;
+#ifdef O_TMPFILE
+  if (out->tempPath[0] == '\0') {
+    // A new target takes the unnamed file's inode directly (a link never
+    // replaces a name that appeared meanwhile); an existing one is replaced
+    // through a short-lived name, registered like any temporary.
+    if (!out->replaces && LinkUnnamed(fd, targetPath)) {
+      placed = true;
+      if (close(fd) != 0) {
+        unlink(targetPath);
+        placed = false;
+      }
+      out->file = PLATFORM_INVALID_FILE;
+      return placed;
+    }
+    for (int attempt = 0; attempt < TEMP_ATTEMPTS && out->tempPath[0] == '\0'; ++attempt) {
+      if (!MakeTempName(targetPath, out->tempPath, sizeof out->tempPath)) break;
+      out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
+      if (LinkUnnamed(fd, out->tempPath)) break;
+      const int error = errno;
+      Forget(out);
+      if (error != EEXIST) break;
+    }
+    if (out->tempPath[0] == '\0') {
+      close(fd);
+      out->file = PLATFORM_INVALID_FILE;
+      return false;
+    }
+  }
+#endif
+  // Closing may be the first report of a failed write (a full disk on a
+  // network file system), so its result counts.
+  const bool closed = close(fd) == 0;
+  out->file = PLATFORM_INVALID_FILE;
+  placed = closed && rename(out->tempPath, targetPath) == 0;
+  if (!placed) unlink(out->tempPath);
+  Forget(out);
+  return placed;
+}
+
+void PlatformOutputAbandon(PlatformOutputFile* out) {
+  if (out->file != PLATFORM_INVALID_FILE) close(static_cast<int>(out->file));
+  out->file = PLATFORM_INVALID_FILE;
+  if (out->tempPath[0] != '\0') unlink(out->tempPath);
+  Forget(out);
+}
