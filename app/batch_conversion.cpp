@@ -1,14 +1,18 @@
 #include "app/batch_conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/batch_memory_gate.h"
+#include "app/batch_same_output.h"
 #include "app/dialog_ids.h"
 #include "app/output_path.h"
 #include "app/size_field.h"
 #include "image/image_resize.h"
 #include "image/pixel_image_owner.h"
+#include "platform/platform_error.h"
 #include "platform/platform_file.h"
 #include "png/png_decoder.h"
 #include "png/png_decoder_owner.h"
@@ -69,10 +73,17 @@ class MemoryHold {
 uint64_t RoadBytes(const PngImageFacts& facts, Road road, const ConversionSettings& settings) {
   uint64_t bytes = facts.rawBytes + facts.bitmapBytes;
   if (road == Road::Tga) {
-    bytes += 2 * uint64_t{facts.width} * facts.height * 4;
+    const uint64_t pixels = uint64_t{facts.width} * facts.height;
+    bytes += 2 * pixels * 4;
+    // Every type as 32 bits: a 32-bit bitmap, and rows of up to 6 bytes a
+    // pixel unfiltered beside it.
+    if (settings.acceptAllTypes) bytes += pixels * (4 + 6);
     if (settings.resample) {
-      bytes += 2 * uint64_t(static_cast<uint32_t>(settings.targetWidth)) *
-               static_cast<uint32_t>(settings.targetHeight) * 4;
+      int32_t width = settings.targetWidth;
+      int32_t height = settings.targetHeight;
+      BatchKeepAspect(static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height), &width,
+                      &height);
+      bytes += 2 * uint64_t(static_cast<uint32_t>(width)) * static_cast<uint32_t>(height) * 4;
     }
   }
   return bytes;
@@ -90,13 +101,15 @@ void ShowProgress(ConversionUi* ui, uint32_t index, uint32_t count) {
   ui->SetControlText(IDC_STATUS, status);
 }
 
-// Derives the output path, and refuses one that cannot be used: a path
-// with no name to extend, one too long for the buffer (it is never cut to a
-// name that may belong to another file) and one that leads to the input
-// itself, by its name or through a link, which the write would destroy.
-int PrepareOutputPath(ConversionUi* ui, const char* path, const char* extension,
-                      const char* writeFailedFormat, char* outputPath, size_t capacity) {
-  switch (OutputPathFor(path, extension, outputPath, capacity)) {
+// Refuses an output path that cannot be used, once the file has been
+// decoded, where the loop has always judged it: none derived (`derived`,
+// OutputPathFor's result: a path with no name to extend, or one too long
+// for the buffer, which is never cut to a name that may belong to another
+// file) and one that leads to the input itself, by its name or through a
+// link, which the write would destroy.
+int CheckOutputPath(ConversionUi* ui, const char* path, const char* outputPath, int derived,
+                    const char* writeFailedFormat) {
+  switch (derived) {
     case OUTPUT_PATH_OK:
       break;
     case OUTPUT_PATH_TOO_SHORT:
@@ -113,12 +126,20 @@ int PrepareOutputPath(ConversionUi* ui, const char* path, const char* extension,
   return BATCH_FILE_CONVERTED;
 }
 
+int Ended(BatchFileOutcome* outcome, int result) {
+  if (outcome != nullptr) outcome->result = result;
+  return result;
+}
+
 // Runs the resampler the settings name. False when it ran on sizes it
 // accepts and still left the image at its old size: the only way that
 // happens is a new pixel grid that could not be allocated.
 bool ResizeAsSet(PixelImage* image, const ConversionSettings& settings) {
-  const auto width = static_cast<int16_t>(settings.targetWidth);
-  const auto height = static_cast<int16_t>(settings.targetHeight);
+  int32_t targetWidth = settings.targetWidth;
+  int32_t targetHeight = settings.targetHeight;
+  BatchKeepAspect(image->width, image->height, &targetWidth, &targetHeight);
+  const auto width = static_cast<int16_t>(targetWidth);
+  const auto height = static_cast<int16_t>(targetHeight);
   switch (settings.resampleMethod) {
     case RESAMPLE_BILINEAR:
       ResizeBilinear(image, width, height);
@@ -129,9 +150,7 @@ bool ResizeAsSet(PixelImage* image, const ConversionSettings& settings) {
     default:
       return true;
   }
-  if (!SizeFieldIsValid(settings.targetWidth) || !SizeFieldIsValid(settings.targetHeight)) {
-    return true;
-  }
+  if (!SizeFieldIsValid(targetWidth) || !SizeFieldIsValid(targetHeight)) return true;
   return image->width == width && image->height == height;
 }
 
@@ -171,20 +190,24 @@ namespace {
 // image above the pixel limit is refused. Otherwise the file's share of the
 // memory budget is taken. BATCH_FILE_CONVERTED when the road goes on.
 int AdmitFromHeader(ConversionUi* ui, const ShellState* state, const PngDecoder* decoder,
-                    const char* path, Road road, MemoryHold* hold) {
+                    const char* path, Road road, MemoryHold* hold, BatchFileOutcome* outcome) {
   PngImageFacts facts{};
   if (!PngDescribeLoaded(decoder, &facts)) return BATCH_FILE_CONVERTED;
   const ConversionSettings& settings = state->settings;
   if (road == Road::Tga && !settings.acceptAllTypes && facts.bitmapBitsPerPixel != 32) {
     ImportRefuseBitCount(static_cast<int>(facts.bitmapBitsPerPixel));
+    if (outcome != nullptr) outcome->bitCount = static_cast<int>(facts.bitmapBitsPerPixel);
     return BATCH_FILE_NOT_IMPORTED;
   }
-  if (road == Road::Tga && (facts.width > GRID_MAX_SIDE || facts.height > GRID_MAX_SIDE)) {
-    ShowPathMessage(ui, BATCH_TOO_LARGE_FORMAT, path);
-    return BATCH_FILE_TOO_LARGE;
-  }
-  if (settings.maxPixels != 0 && uint64_t{facts.width} * facts.height > settings.maxPixels) {
-    ShowPathMessage(ui, BATCH_PIXEL_LIMIT_FORMAT, path);
+  const bool beyondGrid = facts.width > GRID_MAX_SIDE || facts.height > GRID_MAX_SIDE;
+  const bool beyondLimit =
+      settings.maxPixels != 0 && uint64_t{facts.width} * facts.height > settings.maxPixels;
+  if ((road == Road::Tga && beyondGrid) || beyondLimit) {
+    if (outcome != nullptr) outcome->beyondPixelLimit = !(road == Road::Tga && beyondGrid);
+    ShowPathMessage(ui,
+                    beyondLimit && !(road == Road::Tga && beyondGrid) ? BATCH_PIXEL_LIMIT_FORMAT
+                                                                      : BATCH_TOO_LARGE_FORMAT,
+                    path);
     return BATCH_FILE_TOO_LARGE;
   }
   hold->Acquire(RoadBytes(facts, road, settings));
@@ -194,89 +217,153 @@ int AdmitFromHeader(ConversionUi* ui, const ShellState* state, const PngDecoder*
 // LoadPngAsBitmap with the header's checks for the road between the load
 // and the decode.
 int LoadBitmapFor(ConversionUi* ui, ShellState* state, const char* path, Road road,
-                  MemoryHold* hold) {
+                  MemoryHold* hold, BatchFileOutcome* outcome) {
   state->currentBitmap = nullptr;
   PngDecoderOwner decoder;
   const char* failure = nullptr;
+  int step = BATCH_STEP_NONE;
+  PlatformClearLastError();
   if (!PngLoadFile(decoder.get(), path)) {
     failure = BATCH_LOAD_FAILED_FORMAT;
-  } else if (const int admitted = AdmitFromHeader(ui, state, decoder.get(), path, road, hold);
+    step = BATCH_STEP_LOAD;
+  } else if (const int admitted =
+                 AdmitFromHeader(ui, state, decoder.get(), path, road, hold, outcome);
              admitted != BATCH_FILE_CONVERTED) {
     return admitted;
   } else if (!PngDecode(decoder.get())) {
     failure = BATCH_DECODE_FAILED_FORMAT;
+    step = BATCH_STEP_DECODE;
   } else {
-    state->currentBitmap = PngCreateBitmap(decoder.get(), ui->Window(), PNG_FORMAT_DEFAULT, 0);
-    if (state->currentBitmap == nullptr) failure = BATCH_BITMAP_FAILED_FORMAT;
+    state->currentBitmap =
+        road == Road::Tga && state->settings.acceptAllTypes
+            ? PngCreateBitmap32(decoder.get(), ui->Window())
+            : PngCreateBitmap(decoder.get(), ui->Window(), PNG_FORMAT_DEFAULT, 0);
+    if (state->currentBitmap == nullptr) {
+      failure = BATCH_BITMAP_FAILED_FORMAT;
+      step = BATCH_STEP_BITMAP;
+    }
   }
   if (failure != nullptr) {
+    if (outcome != nullptr) {
+      outcome->failedStep = step;
+      outcome->decoderError = decoder.get()->error;
+      outcome->systemError = decoder.get()->error == PNG_ERROR_FILE_IO ? PlatformLastError() : 0;
+    }
     ShowPathMessage(ui, failure, path);
     return BATCH_FILE_NOT_LOADED;
   }
   return BATCH_FILE_CONVERTED;
 }
 
-}  // namespace
-
-bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path) {
-  MemoryHold hold(nullptr);
-  return LoadBitmapFor(ui, state, path, Road::Bitmap, &hold) == BATCH_FILE_CONVERTED;
-}
-
-int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
-                     uint32_t index) {
+// The road of one file to outputPath, whose derivation gave `derived`.
+int ConvertTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+              const char* outputPath, int derived, uint32_t index, BatchFileOutcome* outcome) {
   MemoryHold hold(state->memoryGate);
-  const int loaded = LoadBitmapFor(ui, state, path, Road::Tga, &hold);
-  if (loaded != BATCH_FILE_CONVERTED) return loaded;
+  const int loaded = LoadBitmapFor(ui, state, path, Road::Tga, &hold, outcome);
+  if (loaded != BATCH_FILE_CONVERTED) return Ended(outcome, loaded);
   const CurrentBitmap bitmap(ui, state);
 
   const int imported = ImportBitmap(image, state->currentBitmap);
-  if (imported == IMPORT_ERROR_BIT_COUNT) return BATCH_FILE_NOT_IMPORTED;
+  if (imported == IMPORT_ERROR_BIT_COUNT) {
+    if (outcome != nullptr) {
+      PlatformBitmapDescription description{};
+      PlatformDescribeBitmap(state->currentBitmap, &description);
+      outcome->bitCount = description.bmBitsPixel;
+    }
+    return Ended(outcome, BATCH_FILE_NOT_IMPORTED);
+  }
   if (imported != IMPORT_OK) {
     ShowPathMessage(ui, BATCH_OUT_OF_MEMORY_FORMAT, path);
-    return BATCH_FILE_OUT_OF_MEMORY;
+    return Ended(outcome, BATCH_FILE_OUT_OF_MEMORY);
   }
 
   ShowProgress(ui, index, state->selectedCount);
 
-  char outputPath[OUTPUT_PATH_CAPACITY];
-  const int prepared = PrepareOutputPath(
-      ui, path, OUTPUT_EXTENSION_TGA, BATCH_WRITE_TGA_FAILED_FORMAT, outputPath, sizeof outputPath);
-  if (prepared != BATCH_FILE_CONVERTED) return prepared;
+  const int checked = CheckOutputPath(ui, path, outputPath, derived, BATCH_WRITE_TGA_FAILED_FORMAT);
+  if (checked != BATCH_FILE_CONVERTED) return Ended(outcome, checked);
 
   const ConversionSettings& settings = state->settings;
   if (settings.resample && !ResizeAsSet(image, settings)) {
     ShowPathMessage(ui, BATCH_OUT_OF_MEMORY_FORMAT, path);
-    return BATCH_FILE_OUT_OF_MEMORY;
+    return Ended(outcome, BATCH_FILE_OUT_OF_MEMORY);
   }
 
+  PlatformClearLastError();
   if (SaveTga(image, outputPath, settings.rleOutput) != TGA_OK) {
+    if (outcome != nullptr) outcome->systemError = PlatformLastError();
     ShowPathMessage(ui, BATCH_WRITE_TGA_FAILED_FORMAT, outputPath);
-    return BATCH_FILE_WRITE_FAILED;
+    return Ended(outcome, BATCH_FILE_WRITE_FAILED);
   }
-  return BATCH_FILE_CONVERTED;
+  if (outcome != nullptr) {
+    outcome->width = image->width;
+    outcome->height = image->height;
+  }
+  return Ended(outcome, BATCH_FILE_CONVERTED);
 }
 
-int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, uint32_t index,
-                      const char* extension, BatchBitmapWriter writer,
-                      const char* writeFailedFormat) {
+}  // namespace
+
+void BatchKeepAspect(int32_t width, int32_t height, int32_t* targetWidth, int32_t* targetHeight) {
+  if ((*targetWidth == 0) == (*targetHeight == 0) || width < 1 || height < 1) return;
+  // The free side is the given one scaled by the image's ratio, rounded to
+  // the nearest pixel, in 64 bits so no product wraps.
+  const bool widthGiven = *targetWidth != 0;
+  const int64_t given = widthGiven ? *targetWidth : *targetHeight;
+  const int64_t along = widthGiven ? width : height;
+  const int64_t across = widthGiven ? height : width;
+  int64_t side = (2 * given * across + along) / (2 * along);
+  if (side < SIZE_FIELD_MIN) side = SIZE_FIELD_MIN;
+  if (side > SIZE_FIELD_MAX) side = SIZE_FIELD_MAX;
+  (widthGiven ? *targetHeight : *targetWidth) = static_cast<int32_t>(side);
+}
+
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
+                     BatchFileOutcome* outcome) {
+  MemoryHold hold(nullptr);
+  return LoadBitmapFor(ui, state, path, Road::Bitmap, &hold, outcome) == BATCH_FILE_CONVERTED;
+}
+
+int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                     uint32_t index) {
+  char outputPath[OUTPUT_PATH_CAPACITY];
+  const int derived = OutputPathFor(path, OUTPUT_EXTENSION_TGA, outputPath, sizeof outputPath);
+  return ConvertTo(ui, state, image, path, outputPath, derived, index, nullptr);
+}
+
+int BatchConvertFileTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                       const char* outputPath, uint32_t index, BatchFileOutcome* outcome) {
+  return ConvertTo(ui, state, image, path, outputPath,
+                   outputPath != nullptr ? OUTPUT_PATH_OK : OUTPUT_PATH_TOO_SHORT, index, outcome);
+}
+
+int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, const char* outputPath,
+                      uint32_t index, BatchBitmapWriter writer, const char* writeFailedFormat,
+                      BatchFileOutcome* outcome) {
   MemoryHold hold(state->memoryGate);
-  const int loaded = LoadBitmapFor(ui, state, path, Road::Bitmap, &hold);
-  if (loaded != BATCH_FILE_CONVERTED) return loaded;
+  const int loaded = LoadBitmapFor(ui, state, path, Road::Bitmap, &hold, outcome);
+  if (loaded != BATCH_FILE_CONVERTED) return Ended(outcome, loaded);
   const CurrentBitmap bitmap(ui, state);
 
   ShowProgress(ui, index, state->selectedCount);
 
-  char outputPath[OUTPUT_PATH_CAPACITY];
-  const int prepared =
-      PrepareOutputPath(ui, path, extension, writeFailedFormat, outputPath, sizeof outputPath);
-  if (prepared != BATCH_FILE_CONVERTED) return prepared;
+  const int checked = CheckOutputPath(
+      ui, path, outputPath, outputPath != nullptr ? OUTPUT_PATH_OK : OUTPUT_PATH_TOO_SHORT,
+      writeFailedFormat);
+  if (checked != BATCH_FILE_CONVERTED) return Ended(outcome, checked);
 
+  PlatformClearLastError();
   if (writer == nullptr || writer(state->currentBitmap, outputPath) != 0) {
+    if (outcome != nullptr) outcome->systemError = PlatformLastError();
     ShowPathMessage(ui, writeFailedFormat, outputPath);
-    return BATCH_FILE_WRITE_FAILED;
+    return Ended(outcome, BATCH_FILE_WRITE_FAILED);
   }
-  return BATCH_FILE_CONVERTED;
+  if (outcome != nullptr) {
+    PlatformBitmapDescription description{};
+    PlatformDescribeBitmap(state->currentBitmap, &description);
+    outcome->width = description.bmWidth;
+    outcome->height = description.bmHeight;
+  }
+  return Ended(outcome, BATCH_FILE_CONVERTED);
 }
 
 void ConvertSelectedFiles(ConversionUi* ui, ShellState* state) {
@@ -298,8 +385,16 @@ void ConvertSelectedFiles(ConversionUi* ui, ShellState* state) {
   state->busy = 1;
   // The count is what the dialog last counted; the list bounds the walk too,
   // so a count that ran ahead of the list never reads past its end.
-  for (uint32_t i = 0; i < state->selectedCount && i < state->selectedFiles.size(); ++i) {
-    BatchConvertFile(ui, state, image.get(), state->selectedFiles[i].c_str(), i);
+  const uint32_t count =
+      static_cast<uint32_t>(std::min<size_t>(state->selectedCount, state->selectedFiles.size()));
+  const std::vector<uint32_t> earlier = BatchEarlierSameOutputs(state->selectedFiles, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* path = state->selectedFiles[i].c_str();
+    if (earlier[i] != BATCH_NO_EARLIER_FILE) {
+      ShowPathMessage(ui, BATCH_SAME_OUTPUT_FORMAT, path);
+      continue;
+    }
+    BatchConvertFile(ui, state, image.get(), path, i);
   }
   ui->SetControlText(IDC_STATUS, BATCH_IDLE_STATUS);
   ui->ShowMessage(BATCH_COMPLETED_MESSAGE, PlatformMessageIcon::Information);

@@ -39,6 +39,8 @@ inline constexpr const char* BATCH_TOO_LARGE_FORMAT =
     "Error: PNG file '%s' is wider or higher than 32767 pixels";
 inline constexpr const char* BATCH_PIXEL_LIMIT_FORMAT =
     "Error: PNG file '%s' has more pixels than the limit";
+inline constexpr const char* BATCH_SAME_OUTPUT_FORMAT =
+    "Error: '%s' has the same output file as an earlier file of this batch";
 
 // What became of one file. Every result but BATCH_FILE_CONVERTED has shown
 // a message by the time it is returned (BATCH_FILE_NOT_IMPORTED through the
@@ -52,6 +54,26 @@ inline constexpr int BATCH_FILE_PATH_TOO_LONG = 5;     // the output path does n
 inline constexpr int BATCH_FILE_OVERWRITES_INPUT = 6;  // the output path names the input
 inline constexpr int BATCH_FILE_WRITE_FAILED = 7;      // the output file was not written
 inline constexpr int BATCH_FILE_TOO_LARGE = 8;         // beyond the pixel grid or the pixel limit
+inline constexpr int BATCH_FILE_SAME_OUTPUT = 9;       // an earlier file has the same output
+
+// The step of the decoder that failed, for BATCH_FILE_NOT_LOADED.
+inline constexpr int BATCH_STEP_NONE = 0;
+inline constexpr int BATCH_STEP_LOAD = 1;
+inline constexpr int BATCH_STEP_DECODE = 2;
+inline constexpr int BATCH_STEP_BITMAP = 3;
+
+// Why a file ended as it did, for a front-end that words its own messages
+// (the window programs show the texts above and need none of it).
+struct BatchFileOutcome {
+  int result = BATCH_FILE_CONVERTED;
+  int failedStep = BATCH_STEP_NONE;  // with BATCH_FILE_NOT_LOADED
+  uint32_t decoderError = 0;         // the decoder's error code after the failed step
+  int systemError = 0;               // the platform's code for a failed read or write, or 0
+  int bitCount = 0;                  // of a bitmap the import refused
+  bool beyondPixelLimit = false;     // BATCH_FILE_TOO_LARGE by the limit, not the grid
+  int32_t width = 0;                 // of the image written
+  int32_t height = 0;
+};
 
 // Formats a message with path for its one "%s" into buffer (capacity
 // bytes, at least 4). A message too long for the buffer is cut so that it
@@ -62,7 +84,10 @@ void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, c
 // (the caller deletes it through ui->DeleteBitmap). On failure shows the
 // message of the first step that failed, leaves currentBitmap null and
 // returns false. The decoder record is released on every path.
-bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path);
+// With state->settings.acceptAllTypes every PNG type becomes a 32-bit
+// bitmap. outcome, when not null, receives the failed step and its codes.
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
+                     BatchFileOutcome* outcome = nullptr);
 
 // The road of one file: the header is read first, and an image that will
 // not be 32-bit (unless settings.acceptAllTypes), one wider or higher than
@@ -75,20 +100,33 @@ bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path);
 int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
                      uint32_t index);
 
+// The same road to an output path the caller chose (it is still refused when
+// it leads to the input). outcome, when not null, receives why the file
+// ended as it did; its result is the one returned.
+int BatchConvertFileTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                       const char* outputPath, uint32_t index, BatchFileOutcome* outcome);
+
+// A target size with one side 0 takes that side from the other one and the
+// image's aspect ratio, rounded to the nearest pixel and kept within
+// SIZE_FIELD_MIN .. SIZE_FIELD_MAX; a size with both or neither side given
+// stays as it is.
+void BatchKeepAspect(int32_t width, int32_t height, int32_t* targetWidth, int32_t* targetHeight);
+
 // Writes a decoded bitmap to outputPath; 0 on success.
 using BatchBitmapWriter = int (*)(PlatformBitmap bitmap, const char* outputPath);
 
 // The same road for a tool that keeps the decoded bitmap itself (the
-// command-line tool's --bmp): decode, show the progress, derive the output
-// path with extension under the same rules, write it with writer, and show
-// writeFailedFormat (one "%s", the output path) when writing fails.
-int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, uint32_t index,
-                      const char* extension, BatchBitmapWriter writer,
-                      const char* writeFailedFormat);
+// command-line tool's --bmp): decode, show the progress, write the bitmap
+// to outputPath with writer, and show writeFailedFormat (one "%s", the
+// output path) when writing fails.
+int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, const char* outputPath,
+                      uint32_t index, BatchBitmapWriter writer, const char* writeFailedFormat,
+                      BatchFileOutcome* outcome);
 
 // The Convert command: validates the size fields when resampling is on,
 // then converts state->selectedFiles[0 .. selectedCount - 1] in order,
-// shows the idle status and "Completed!". state->busy is 1 from the start of
-// the loop until "Completed!" has been dismissed. Nothing happens when no
-// file is selected.
+// shows the idle status and "Completed!". A file whose output path an
+// earlier file of the list has too is refused with BATCH_SAME_OUTPUT_FORMAT. state->busy is 1 from
+// the start of the loop until "Completed!" has been dismissed. Nothing happens when no file is
+// selected.
 void ConvertSelectedFiles(ConversionUi* ui, ShellState* state);

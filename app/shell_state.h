@@ -13,14 +13,18 @@
 class BatchMemoryGate;
 
 struct ConversionSettings {
-  int32_t resample = 0;        // the "Resampling" check box
-  int32_t targetWidth = 0;     // last value read from the width field
-  int32_t targetHeight = 0;    // last value read from the height field
+  int32_t resample = 0;  // the "Resampling" check box
+  // Last values read from the width and height fields. The command-line
+  // tool may leave one of them 0: that side then follows the image's
+  // aspect ratio (BatchKeepAspect).
+  int32_t targetWidth = 0;
+  int32_t targetHeight = 0;
   int32_t resampleMethod = 0;  // 0 "Bilinear", 1 "Anisotropy HQ"
   int32_t rleOutput = 1;       // 1: type 10 (RLE), 0: type 2
   // The TGA road refuses an image that will not be 32-bit from its header,
-  // before inflating it, as the import would refuse its bitmap; set, every
-  // type is decoded and goes on to the import.
+  // before inflating it, as the import would refuse its bitmap; set (the
+  // command-line tool's --all-types), every type is decoded into a 32-bit
+  // bitmap (PngCreateBitmap32) and goes on to the import.
   bool acceptAllTypes = false;
   // Images of more pixels than this are refused from their header; 0: no
   // limit beyond the pixel grid's.

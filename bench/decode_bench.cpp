@@ -12,16 +12,20 @@
 // one repetition is its decoded output over the sum of its files' times; the
 // reported value is the median over the repetitions.
 //
-// Throughput is MB/s (10^6 bytes) of decoded output counted as 4 bytes a pixel
+// Throughput is MB/s (10^6 bytes) of decoded output at the bytes the image
+// really has: 3 a pixel for RGB files without a transparent colour (which
+// every decoder here writes as RGB8; ours as BGR rows), 4 for the rest (RGBA8)
 // for every variant, whatever layout it makes, so that the numbers compare
-// pixels. Inflate rows count the same 4 bytes a pixel (their own output size
-// is written beside it), and memcpy copies those 4 bytes a pixel between two
-// buffers: the memory ceiling for the same work.
+// pixels. Inflate rows count the same bytes (their own output size is written
+// beside it), and memcpy copies those bytes between two buffers: the memory
+// ceiling for the same work. The floor row is libdeflate's raw inflate of the
+// file's DEFLATE data followed by that one memcpy: what any decoder has to do
+// at the least.
 //
 // Before timing, a check pass runs every variant once on every file: a file
 // that any decode variant refuses is left out of every group (and listed), and
-// the RGBA8 outputs of the peers, and of ours where it makes 32-bit pixels, are
-// compared with libpng's.
+// the RGBA8 and RGB8 outputs of the peers, and of ours (turned from BGRA or
+// BGR rows), are compared with libpng's.
 //
 // Our decoder has two rows: the public sequence (the fast path that PngDecode
 // and PngCreateBitmap take) and the same sequence on the reference routines;
@@ -46,6 +50,10 @@
 
 #include "libdeflate.h"
 
+#if QUORVEL_BENCH_WUFFS
+#include "bench/wuffs_peer.h"
+#endif
+
 #if QUORVEL_BENCH_OURS
 #include "png/png_decoder.h"
 #include "png/png_internal.h"
@@ -67,10 +75,13 @@ struct BenchFile {
   std::vector<uint8_t> bytes;
   uint32_t width = 0, height = 0;
   uint8_t depth = 0, colorType = 0, interlace = 0;
+  bool transparentColour = false;   // a tRNS chunk
   std::vector<uint8_t> zlibStream;  // the IDAT chunks' data, concatenated
   uint64_t rawSize = 0;             // inflated size: filter bytes and rows
   uint64_t Pixels() const { return uint64_t{width} * height; }
-  uint64_t OutputBytes() const { return Pixels() * 4; }
+  // RGB8 output for RGB files without a transparent colour, else RGBA8.
+  bool Rgb() const { return colorType == 2 && !transparentColour; }
+  uint64_t OutputBytes() const { return Pixels() * (Rgb() ? 3 : 4); }
 };
 
 uint32_t ReadBe32(const uint8_t* p) {
@@ -141,6 +152,7 @@ bool ParseFile(BenchFile& f) {
     } else if (inIdat) {
       idatDone = true;
     }
+    if (std::memcmp(type, "tRNS", 4) == 0) f.transparentColour = true;
     if (std::memcmp(type, "IEND", 4) == 0) break;
     at += 12 + size_t{length};
   }
@@ -152,17 +164,17 @@ bool ParseFile(BenchFile& f) {
 
 // Output of one decode, kept only by the check pass.
 struct Output {
-  bool keep = false;   // set by the check pass: copy the pixels out
-  bool rgba8 = false;  // the pixels are width x height RGBA8, top-down
+  bool keep = false;    // set by the check pass: copy the pixels out
+  bool packed = false;  // width x height RGBA8 or RGB8 (as the file's Rgb()), top-down
   std::vector<uint8_t> pixels;
 };
 
 volatile uint64_t g_sink;  // every variant folds a byte of its output in here
 
-void Keep(Output* out, const uint8_t* pixels, size_t size, bool rgba8) {
+void Keep(Output* out, const uint8_t* pixels, size_t size, bool packed) {
   g_sink = g_sink + pixels[size / 2];
   if (out && out->keep) {
-    out->rgba8 = rgba8;
+    out->packed = packed;
     out->pixels.assign(pixels, pixels + size);
   }
 }
@@ -170,7 +182,7 @@ void Keep(Output* out, const uint8_t* pixels, size_t size, bool rgba8) {
 // Buffers reused across files by the inflate and memcpy rows, so that no row
 // pays page faults the others do not.
 struct Scratch {
-  std::vector<uint8_t> source, target;
+  std::vector<uint8_t> source, target, copy;
   z_stream zlib{};
   libdeflate_decompressor* deflate = nullptr;
 };
@@ -179,17 +191,27 @@ Scratch g_scratch;
 // ---- Decoders ------------------------------------------------------------------
 
 #if QUORVEL_BENCH_OURS
-// Keeps the bitmap's bytes for the check pass: RGBA8 when it has 32-bit rows
-// (turned from BGRA for the comparison with libpng), else as they are.
+// Keeps the bitmap's bytes for the check pass: RGBA8 when it has 32-bit rows,
+// RGB8 when it has 24-bit ones (turned from BGRA or BGR, and the 24-bit rows'
+// padding dropped, for the comparison with libpng), else as they are.
 bool KeepBitmap(PlatformBitmap bitmap, Output* out) {
   PlatformBitmapDescription d{};
   if (!PlatformDescribeBitmap(bitmap, &d) || !d.bmBits) return false;
   const uint8_t* bits = static_cast<const uint8_t*>(d.bmBits);
   size_t size = size_t(d.bmWidthBytes) * size_t(d.bmHeight);
-  if (out && out->keep && d.bmBitsPixel == 32 && d.bmWidthBytes == d.bmWidth * 4) {
-    std::vector<uint8_t> rgba(bits, bits + size);
-    for (size_t i = 0; i + 3 < size; i += 4) std::swap(rgba[i], rgba[i + 2]);
-    Keep(out, rgba.data(), size, true);
+  const size_t channels = d.bmBitsPixel / 8;
+  if (out && out->keep && (channels == 3 || channels == 4) && d.bmWidth > 0 &&
+      size_t(d.bmWidthBytes) >= size_t(d.bmWidth) * channels) {
+    const size_t rowBytes = size_t(d.bmWidth) * channels;
+    std::vector<uint8_t> packed;
+    packed.reserve(rowBytes * size_t(d.bmHeight));
+    for (size_t y = 0; y < size_t(d.bmHeight); ++y) {
+      const uint8_t* row = bits + y * size_t(d.bmWidthBytes);
+      packed.insert(packed.end(), row, row + rowBytes);
+    }
+    for (size_t i = 0; i + channels <= packed.size(); i += channels)
+      std::swap(packed[i], packed[i + 2]);
+    Keep(out, packed.data(), packed.size(), true);
   } else {
     Keep(out, bits, size, false);
   }
@@ -322,14 +344,16 @@ bool DecodeLibpng(const BenchFile& f, Output* out) {
   if (trns) png_set_tRNS_to_alpha(png);
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
     png_set_gray_to_rgb(png);
-  if (!(colorType & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  if (!(colorType & PNG_COLOR_MASK_ALPHA) && !trns && !f.Rgb())
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const size_t rowBytes = png_get_rowbytes(png, info);
   const size_t size = rowBytes * f.height;
   reader.pixels = static_cast<uint8_t*>(std::malloc(size));
   reader.rows = static_cast<png_bytep*>(std::malloc(f.height * sizeof(png_bytep)));
-  if (!reader.pixels || !reader.rows || rowBytes != size_t{f.width} * 4) png_error(png, "memory");
+  if (!reader.pixels || !reader.rows || rowBytes != size_t{f.width} * (f.Rgb() ? 3 : 4))
+    png_error(png, "memory");
   for (uint32_t y = 0; y < f.height; ++y) reader.rows[y] = reader.pixels + y * rowBytes;
   png_read_image(png, reader.rows);
   Keep(out, reader.pixels, size, true);
@@ -345,11 +369,12 @@ bool DecodeSpng(const BenchFile& f, Output* out) {
   if (!ctx) return false;
   bool ok = false;
   size_t size = 0;
+  const int format = f.Rgb() ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
   if (spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE) == 0 &&
       spng_set_png_buffer(ctx, f.bytes.data(), f.bytes.size()) == 0 &&
-      spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+      spng_decoded_image_size(ctx, format, &size) == 0) {
     uint8_t* pixels = static_cast<uint8_t*>(std::malloc(size));
-    if (pixels && spng_decode_image(ctx, pixels, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0) {
+    if (pixels && spng_decode_image(ctx, pixels, size, format, SPNG_DECODE_TRNS) == 0) {
       Keep(out, pixels, size, true);
       ok = true;
     }
@@ -362,10 +387,11 @@ bool DecodeSpng(const BenchFile& f, Output* out) {
 // stb_image checks no CRC and no Adler-32 to begin with.
 bool DecodeStb(const BenchFile& f, Output* out) {
   int w = 0, h = 0, channels = 0;
+  const int wanted = f.Rgb() ? 3 : 4;
   uint8_t* pixels =
-      stbi_load_from_memory(f.bytes.data(), int(f.bytes.size()), &w, &h, &channels, 4);
+      stbi_load_from_memory(f.bytes.data(), int(f.bytes.size()), &w, &h, &channels, wanted);
   if (!pixels) return false;
-  Keep(out, pixels, size_t(w) * size_t(h) * 4, true);
+  Keep(out, pixels, size_t(w) * size_t(h) * wanted, true);
   stbi_image_free(pixels);
   return true;
 }
@@ -374,7 +400,7 @@ bool DecodeStb(const BenchFile& f, Output* out) {
 bool DecodeLodepng(const BenchFile& f, Output* out) {
   LodePNGState state;
   lodepng_state_init(&state);
-  state.info_raw.colortype = LCT_RGBA;
+  state.info_raw.colortype = f.Rgb() ? LCT_RGB : LCT_RGBA;
   state.info_raw.bitdepth = 8;
   state.decoder.ignore_crc = 1;
   state.decoder.zlibsettings.ignore_adler32 = 1;
@@ -382,11 +408,22 @@ bool DecodeLodepng(const BenchFile& f, Output* out) {
   unsigned char* pixels = nullptr;
   unsigned w = 0, h = 0;
   unsigned error = lodepng_decode(&pixels, &w, &h, &state, f.bytes.data(), f.bytes.size());
-  if (!error && pixels) Keep(out, pixels, size_t(w) * h * 4, true);
+  if (!error && pixels) Keep(out, pixels, size_t(w) * h * (f.Rgb() ? 3 : 4), true);
   std::free(pixels);
   lodepng_state_cleanup(&state);
   return error == 0;
 }
+
+#if QUORVEL_BENCH_WUFFS
+// Wuffs with its checksums ignored.
+bool DecodeWuffs(const BenchFile& f, Output* out) {
+  const uint8_t* pixels = nullptr;
+  uint32_t w = 0, h = 0;
+  if (!WuffsPeerDecode(f.bytes.data(), f.bytes.size(), f.Rgb(), &pixels, &w, &h)) return false;
+  Keep(out, pixels, size_t(w) * h * (f.Rgb() ? 3 : 4), true);
+  return true;
+}
+#endif
 
 // ---- Inflate alone and the memory ceiling ----------------------------------------
 
@@ -414,6 +451,27 @@ bool InflateLibdeflate(const BenchFile& f, Output*) {
   return r == LIBDEFLATE_SUCCESS && produced == f.rawSize;
 }
 
+// libdeflate's raw DEFLATE decompressor on the stream inside the zlib
+// wrapper (2 header bytes, 4 Adler-32 bytes): no checksum, as ours.
+bool InflateLibdeflateRaw(const BenchFile& f, Output*) {
+  if (f.zlibStream.size() < 6) return false;
+  size_t produced = 0;
+  libdeflate_result r = libdeflate_deflate_decompress(
+      g_scratch.deflate, f.zlibStream.data() + 2, f.zlibStream.size() - 6, g_scratch.target.data(),
+      f.rawSize, &produced);
+  g_sink = g_sink + g_scratch.target[f.rawSize / 2];
+  return r == LIBDEFLATE_SUCCESS && produced == f.rawSize;
+}
+
+// The least a decoder does: the raw inflate, then one pass that writes the
+// output's bytes.
+bool FloorInflateAndCopy(const BenchFile& f, Output*) {
+  if (!InflateLibdeflateRaw(f, nullptr)) return false;
+  std::memcpy(g_scratch.copy.data(), g_scratch.source.data(), f.OutputBytes());
+  g_sink = g_sink + g_scratch.copy[f.OutputBytes() / 2];
+  return true;
+}
+
 bool CopyMemcpy(const BenchFile& f, Output*) {
   std::memcpy(g_scratch.target.data(), g_scratch.source.data(), f.OutputBytes());
   g_sink = g_sink + g_scratch.target[f.OutputBytes() / 2];
@@ -422,7 +480,7 @@ bool CopyMemcpy(const BenchFile& f, Output*) {
 
 // ---- The rows of the table ---------------------------------------------------------
 
-enum class Kind { Decode, Inflate, Copy };
+enum class Kind { Decode, Inflate, Floor, Copy };
 
 struct Variant {
   const char* name;
@@ -441,10 +499,14 @@ std::vector<Variant> Variants() {
   v.push_back({"ours (reference path)", Kind::Decode, DecodeOursReference,
                "bit-at-a-time inflate, byte-wise rows"});
 #endif
-  v.push_back({"libpng", Kind::Decode, DecodeLibpng, "RGBA8, CRC and Adler-32 off"});
-  v.push_back({"libspng", Kind::Decode, DecodeSpng, "RGBA8, CRC and Adler-32 off"});
-  v.push_back({"stb_image", Kind::Decode, DecodeStb, "RGBA8, checks nothing"});
-  v.push_back({"lodepng", Kind::Decode, DecodeLodepng, "RGBA8, CRC and Adler-32 off"});
+  v.push_back({"libpng", Kind::Decode, DecodeLibpng, "RGBA8 or RGB8, CRC and Adler-32 off"});
+  v.push_back({"libspng", Kind::Decode, DecodeSpng, "RGBA8 or RGB8, CRC and Adler-32 off"});
+  v.push_back({"stb_image", Kind::Decode, DecodeStb, "RGBA8 or RGB8, checks nothing"});
+  v.push_back({"lodepng", Kind::Decode, DecodeLodepng, "RGBA8 or RGB8, CRC and Adler-32 off"});
+#if QUORVEL_BENCH_WUFFS
+  v.push_back(
+      {"wuffs", Kind::Decode, DecodeWuffs, "RGBA8 or RGB8, checksums ignored, buffers reused"});
+#endif
 #if QUORVEL_BENCH_OURS
   v.push_back({"ours inflate", Kind::Inflate, InflateOursFast, "PngInflateFast on a loaded record",
                TimeInflateFast});
@@ -452,8 +514,10 @@ std::vector<Variant> Variants() {
                "PngInflate on a loaded record", TimeInflateReference});
 #endif
   v.push_back({"zlib inflate", Kind::Inflate, InflateZlib, "Adler-32 off"});
-  v.push_back({"libdeflate", Kind::Inflate, InflateLibdeflate, "Adler-32 checked"});
-  v.push_back({"memcpy", Kind::Copy, CopyMemcpy, "4 bytes a pixel, buffers reused"});
+  v.push_back({"libdeflate", Kind::Inflate, InflateLibdeflate, "zlib stream, Adler-32 checked"});
+  v.push_back({"libdeflate raw", Kind::Inflate, InflateLibdeflateRaw, "raw DEFLATE, no checksum"});
+  v.push_back({"floor", Kind::Floor, FloorInflateAndCopy, "libdeflate raw inflate + one memcpy"});
+  v.push_back({"memcpy", Kind::Copy, CopyMemcpy, "the output's bytes, buffers reused"});
   return v;
 }
 
@@ -463,6 +527,8 @@ const char* KindName(Kind k) {
       return "decode";
     case Kind::Inflate:
       return "inflate";
+    case Kind::Floor:
+      return "floor";
     case Kind::Copy:
       return "copy";
   }
@@ -483,6 +549,11 @@ std::vector<Group> Groups() {
       {"rgb8",
        [](const BenchFile& f) { return f.colorType == 2 && f.depth == 8 && f.interlace == 0; }},
       {"adam7", [](const BenchFile& f) { return f.interlace == 1; }},
+      {"adam7-files", [](const BenchFile& f) { return f.interlace == 1 && f.set != "generated"; }},
+      {"adam7-generated",
+       [](const BenchFile& f) { return f.interlace == 1 && f.set == "generated"; }},
+      {"large", [](const BenchFile& f) { return std::max(f.width, f.height) > 2048; }},
+      {"16-bit", [](const BenchFile& f) { return f.depth == 16; }},
       {"pngsuite", [](const BenchFile& f) { return f.set == "pngsuite"; }},
       {"generated", [](const BenchFile& f) { return f.set == "generated"; }},
   };
@@ -579,6 +650,7 @@ int main(int argc, char** argv) {
   }
   g_scratch.target.assign(std::max(maxRaw, maxOut), 0);
   g_scratch.source.assign(maxOut, 1);
+  g_scratch.copy.assign(maxOut, 0);
   if (inflateInit(&g_scratch.zlib) != Z_OK) return 1;
   g_scratch.deflate = libdeflate_alloc_decompressor();
 
@@ -621,7 +693,7 @@ int main(int argc, char** argv) {
         continue;
       }
       bitmapHashes[v] = Fnv1a(out.pixels);
-      if (out.rgba8 && out.pixels.size() == files[i].OutputBytes()) {
+      if (out.packed && out.pixels.size() == files[i].OutputBytes()) {
         hashes[v] = bitmapHashes[v];
         comparable[v] = true;
       }
@@ -640,7 +712,7 @@ int main(int argc, char** argv) {
     if (libpng < variants.size() && comparable[libpng] && files[i].depth <= 8) {
       for (size_t v = 0; v < variants.size(); ++v) {
         if (v == libpng || !comparable[v]) continue;
-        auto& a = agreement[variants[v].name];
+        auto& a = agreement[std::string(variants[v].name) + (files[i].Rgb() ? " RGB8" : " RGBA8")];
         a.second++;
         if (hashes[v] == hashes[libpng]) a.first++;
       }
@@ -653,7 +725,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "  %s\n", paths[k].c_str());
   }
   for (const auto& [name, a] : agreement)
-    std::fprintf(stderr, "decode_bench: %s RGBA8 output equals libpng's on %d of %d files\n",
+    std::fprintf(stderr, "decode_bench: %s output equals libpng's on %d of %d files\n",
                  name.c_str(), a.first, a.second);
   if (identity.second)
     std::fprintf(stderr,
@@ -695,11 +767,12 @@ int main(int argc, char** argv) {
   for (size_t v = 0; v < variants.size(); ++v) {
     for (const Group& g : Groups()) {
       std::vector<double> perRep(repetitions, 0);
-      uint64_t count = 0, pixels = 0, raw = 0, in = 0;
+      uint64_t count = 0, pixels = 0, out = 0, raw = 0, in = 0;
       for (size_t i = 0; i < files.size(); ++i) {
         if (!usable[i] || !g.contains(files[i])) continue;
         ++count;
         pixels += files[i].Pixels();
+        out += files[i].OutputBytes();
         raw += files[i].rawSize;
         in += files[i].bytes.size();
         for (int r = 0; r < repetitions; ++r) perRep[r] += seconds[v][i][r];
@@ -712,8 +785,8 @@ int main(int argc, char** argv) {
       std::snprintf(line, sizeof line,
                     "%s\t%s\t%s\t%s\t%llu\t%.3f\t%.3f\t%.3f\t%.3f\t%.6f\t%.1f\t%.6f\t%.6f\n",
                     KindName(variants[v].kind), variants[v].name, variants[v].note, g.name,
-                    static_cast<unsigned long long>(count), pixels / 1e6, pixels * 4 / 1e6,
-                    raw / 1e6, in / 1e6, median, pixels * 4 / 1e6 / median, lo, hi);
+                    static_cast<unsigned long long>(count), pixels / 1e6, out / 1e6, raw / 1e6,
+                    in / 1e6, median, out / 1e6 / median, lo, hi);
       tsv << line;
     }
   }

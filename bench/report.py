@@ -19,8 +19,9 @@ import subprocess
 import sys
 
 GROUPS = [("all", "all"), ("corpus", "game and desktop corpus"), ("rgba8", "RGBA8"),
-          ("rgb8", "RGB8"), ("adam7", "Adam7"), ("pngsuite", "PngSuite"),
-          ("generated", "generated")]
+          ("rgb8", "RGB8"), ("adam7", "Adam7"), ("adam7-files", "Adam7 files"),
+          ("adam7-generated", "Adam7 generated"), ("large", "large (> 2048 px)"),
+          ("16-bit", "16-bit"), ("pngsuite", "PngSuite"), ("generated", "generated")]
 
 
 def read_tsv(path):
@@ -92,7 +93,7 @@ def decode_tables(rows, out):
                 cells.append(f"{fmt(mbps)} ({ratio:.2f}x)" if ratio else fmt(mbps))
         out.append(f"| **{name}** <br><sub>{notes.get(name, '')}</sub> | " + " | ".join(cells) +
                    " |")
-        if name in decoders or name in ("libdeflate", "zlib inflate", "ours inflate"):
+        if name in decoders or name in ("libdeflate raw", "floor", "zlib inflate", "ours inflate"):
             chart.append((name, ratios))
     for decoder, inflate, label_path in (("ours", "ours inflate", "the fast path"),
                                          ("ours (reference path)",
@@ -106,6 +107,17 @@ def decode_tables(rows, out):
             out.append("")
             out.append(f"Share of our decode time spent in the inflate on {label_path} (inflate "
                        "seconds over decode seconds, same files): " + ", ".join(shares) + ".")
+    for rival, label_rival in (("libpng", "libpng"), ("wuffs", "wuffs"),
+                               ("floor", "the floor (libdeflate raw inflate + one memcpy)")):
+        ratios = []
+        for g, label in groups:
+            o, r = table.get(("ours", g)), table.get((rival, g))
+            if o and r:
+                ratios.append(f"{label} {float(r['median_s']) / float(o['median_s']):.2f}x")
+        if ratios:
+            out.append("")
+            out.append(f"Our decode against {label_rival} (its seconds over ours, same files; above "
+                       "1 is faster than it): " + ", ".join(ratios) + ".")
     speedups = []
     for g, label in groups:
         f, r = table.get(("ours", g)), table.get(("ours (reference path)", g))
@@ -123,23 +135,48 @@ def road_table(rows, out):
         return
     base = {r["tool"]: float(r["files_per_s"]) for r in rows}
     pillow = base.get("Pillow open+save")
+    gm = base.get("gm mogrify")
     convert = base.get("ImageMagick convert")
-    one_job = next((float(r["files_per_s"]) for r in rows if r["tool"] == "quorvel-cli --jobs 1"),
-                   None)
-    out.append("| tool | jobs | files (written) | median s | files/s | Mpixel/s | vs Pillow | "
-               "vs convert | vs one job |")
-    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    one_job = base.get("quorvel-cli --jobs 1")
+    out.append("| tool | jobs | files (written) | median s | files/s | Mpixel/s | page faults / file | "
+               "CPU ms / file | vs gm mogrify | vs Pillow | vs convert | vs one job |")
+    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         fps = float(r["files_per_s"])
+        vs_g = f"{fps / gm:.2f}x" if gm else ""
         vs_p = f"{fps / pillow:.2f}x" if pillow else ""
         vs_c = f"{fps / convert:.2f}x" if convert else ""
         vs_1 = ""
         if one_job and r["tool"].startswith("quorvel-cli --jobs") and "RLE" not in r["tool"]:
             speedup = fps / one_job
             vs_1 = f"{speedup:.2f}x ({speedup / int(r['jobs']):.2f} N)"
+        faults = f"{float(r['faults_per_file']):,.0f}" if "faults_per_file" in r else ""
+        cpu = f"{float(r['cpu_ms_per_file']):.2f}" if "cpu_ms_per_file" in r else ""
         out.append(f"| {r['tool']} | {r['jobs']} | {r['files']} ({r['written']}) | "
                    f"{float(r['median_s']):.2f} | {fmt(fps, 1)} | {fmt(float(r['mpixel_per_s']), 1)} | "
-                   f"{vs_p} | {vs_c} | {vs_1} |")
+                   f"{faults} | {cpu} | {vs_g} | {vs_p} | {vs_c} | {vs_1} |")
+    # Each job count against the peers under xargs -P with as many processes.
+    lines = []
+    for r in rows:
+        if not r["tool"].startswith("quorvel-cli --jobs") or "RLE" in r["tool"]:
+            continue
+        jobs = int(r["jobs"])
+        fps = float(r["files_per_s"])
+        rivals = ("gm mogrify", "Pillow open+save") if jobs == 1 else (
+            f"gm mogrify, xargs -P {jobs}", f"Pillow, xargs -P {jobs}")
+        cells = []
+        for rival in rivals:
+            other = base.get(rival)
+            if other:
+                cells.append(f"{other:,.1f} files/s, ours {fps / other:.2f}x")
+            else:
+                cells.append("")
+        lines.append(f"| {jobs} | {fmt(fps, 1)} | " + " | ".join(cells) + " |")
+    if lines:
+        out.append("")
+        out.append("| jobs | ours files/s | gm mogrify (xargs -P N) | Pillow (xargs -P N) |")
+        out.append("|---:|---:|---:|---:|")
+        out.extend(lines)
 
 
 def memory_table(rows, out):
@@ -160,6 +197,17 @@ def memory_table(rows, out):
                    f"{int(r['file_bytes']) / 1e6:.1f} MB) | {rss / 2**20:.1f} MiB | "
                    f"{base / 2**20:.1f} MiB | {(rss - base) / 2**20:.1f} MiB | "
                    f"{total / 2**20:.1f} MiB | {(rss - base) / total:.2f} |")
+    batch = [r for r in rows if r["which"] == "batch"]
+    if batch:
+        one = int(batch[0]["max_rss_kb"])
+        out.append("")
+        out.append("| batch of every road file | max RSS | per job | per job vs one job |")
+        out.append("|---|---:|---:|---:|")
+        for r in batch:
+            rss = int(r["max_rss_kb"])
+            jobs = int(r["tool"].rsplit(" ", 1)[1])
+            out.append(f"| {r['tool']} | {rss / 1024:.1f} MiB | {rss / jobs / 1024:.1f} MiB | "
+                       f"{rss / jobs / one:.2f} |")
     r = next((r for r in rows if r["which"] == "largest"), None)
     if r:
         out.append("")
@@ -317,17 +365,24 @@ def main():
         out.append("")
         out.append("## Decode and inflate, PNG bytes in memory")
         out.append("")
-        out.append("MB/s (10^6 bytes) of decoded output counted as 4 bytes a pixel for every row, "
-                   "whatever layout it makes, so the numbers compare pixels; in brackets the ratio "
-                   "to libpng's decode of the same group. Decoders make RGBA8 with every check "
+        out.append("MB/s (10^6 bytes) of decoded output at the image's real bytes for every row "
+                   "(3 a pixel for RGB files without a transparent colour, which every decoder "
+                   "makes as RGB8, 4 for the rest), whatever layout it makes, so the numbers "
+                   "compare pixels; in brackets the ratio to libpng's decode of the same group. "
+                   "Decoders make RGBA8 (RGB8 for those RGB files) with every check "
                    "that they let one switch off switched off (ours computes no checksum); ours "
                    "makes its own bitmap layout (BGRA rows for RGBA files, BGR rows for RGB "
                    "files); \"ours\" is the public sequence (PngLoadMemory, PngDecode, PngCreateBitmap), which "
                    "takes the fast path, and \"ours (reference path)\" the same sequence on the "
-                   "bit-at-a-time inflate and byte-wise row routines. Inflate rows inflate the concatenated IDAT data into a reused buffer; "
-                   "memcpy copies the same 4 bytes a pixel between reused buffers. Groups: RGBA8 "
+                   "bit-at-a-time inflate and byte-wise row routines. Inflate rows inflate the concatenated IDAT data into a reused buffer "
+                   "(\"libdeflate\" the zlib stream with its Adler-32 check, \"libdeflate raw\" the "
+                   "DEFLATE data inside it with none, as ours); the floor is that raw inflate plus "
+                   "one memcpy of the output's bytes, per file: the least any decoder does; "
+                   "memcpy copies the output's bytes between reused buffers. Wuffs is compiled "
+                   "from its single-file release when the bench finds it. Groups: RGBA8 "
                    "and RGB8 are the 8-bit non-interlaced files of those colour types, Adam7 the "
-                   "interlaced files, from every source.")
+                   "interlaced files, from every source, split into the files of the corpus and "
+                   "PngSuite and the generated images; large the files over 2048 pixels on a side.")
         out.append("")
         groups, chart = decode_tables(decode, out)
         out.append("")
@@ -335,9 +390,13 @@ def main():
     out.append("")
     out.append("The RGBA files of the corpus (the converter refuses other colour types), "
                "`quorvel-cli --uncompressed` with all files in one command (and once with its default "
-               "RLE output), ImageMagick's `convert in.png "
-               "out.tga` once per file, Pillow's open and save over all files in one process; the "
-               "peers write uncompressed TGA files, as `--uncompressed` does. "
+               "RLE output), GraphicsMagick's `gm mogrify -format tga` and ImageMagick's `mogrify` "
+               "over all files in one process, ImageMagick's `convert in.png out.tga` once per "
+               "file (the real binaries, `MAGICK_THREAD_LIMIT=1`), Pillow's open and save over all "
+               "files in one process, and gm mogrify and Pillow under `xargs -P N` against "
+               "`--jobs N`; the peers write uncompressed TGA files, as `--uncompressed` does. "
+               "Repetitions are interleaved across the tools. Page faults and CPU time (user and "
+               "system, the whole process tree) are per file, from the median run. "
                "\"vs one job\" is the speed-up over `--jobs 1` and, in brackets, that speed-up "
                "over the job count.")
     out.append("")

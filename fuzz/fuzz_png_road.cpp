@@ -120,7 +120,7 @@ void CheckResizePaths(const PixelImage& source, const PixelImage& resized,
                       void (*reference)(PixelImage*, int16_t, int16_t)) {
   const size_t bytes = static_cast<size_t>(source.width) * source.height * 4;
   const size_t resizedBytes = static_cast<size_t>(resized.width) * resized.height * 4;
-  for (int path = -1; path <= static_cast<int>(ResizePath::Avx); ++path) {
+  for (int path = -1; path <= static_cast<int>(ResizePath::Avx2); ++path) {
     PixelImageOwner copy;
     if (!PixelImageAllocate(copy.get(), source.width, source.height)) Fault("no copy");
     std::memcpy(copy.get()->pixels, source.pixels, bytes);

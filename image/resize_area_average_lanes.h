@@ -18,36 +18,53 @@
 
 #include "image/pixel_image.h"
 #include "image/resize_area_spans.h"
-#include "image/resize_paths.h"
 
 // Unnamed for the reason given in resize_bilinear_taps.h.
 namespace {
 
 // Target columns are done in chunks whose spans and sums sit on the stack
-// (48 KB). A chunk wide enough for most targets lets a large shrink read each
+// (80 KB). A chunk wide enough for most targets lets a large shrink read each
 // source row in one run; in short runs that jump from row to row the hardware
 // prefetcher falls behind.
 constexpr int32_t AREA_CHUNK = 1024;
 
-template <typename Ops>
+// One source row's weighted cells under a span: premultiplied, or (PLAIN)
+// the colour without alpha, for the pixels that nothing visible covers.
+template <typename Ops, bool PLAIN = false>
 inline typename Ops::Sum AreaRowSum(const uint32_t* row, const AreaSpan& span, int32_t n) {
-  typename Ops::Sum sum = Ops::Weighted(Ops::CellsOf(row[span.start]), span.first);
-  if (span.end == span.start) return sum;
-  if (span.end > span.start + 1) {
-    typename Ops::Cells inner = Ops::CellsOf(row[span.start + 1]);
-    for (int32_t j = span.start + 2; j < span.end; ++j)
-      inner = Ops::CellsAdd(inner, Ops::CellsOf(row[j]));
-    sum = Ops::Add(sum, Ops::Weighted(inner, n));
+  if (!PLAIN) {
+    if (span.end == span.start) return Ops::Weighted(Ops::CellsOf(row[span.start]), span.first);
+    // Two cells (enlarging, or near the same size) load as neighbours.
+    if (span.end == span.start + 1)
+      return Ops::BlendNeighbours(row + span.start, span.first, span.last);
+    return Ops::RowSpan(row + span.start, span.end - span.start - 1, span.first, span.last, n);
   }
-  return Ops::Add(sum, Ops::Weighted(Ops::CellsOf(row[span.end]), span.last));
+  typename Ops::Sum sum = Ops::Weighted(Ops::PlainOf(row[span.start]), span.first);
+  if (span.end == span.start) return sum;
+  if (span.end > span.start + 1)
+    sum = Ops::Add(
+        sum, Ops::Weighted(Ops::PlainSum(row + span.start + 1, span.end - span.start - 1), n));
+  return Ops::Add(sum, Ops::Weighted(Ops::PlainOf(row[span.end]), span.last));
 }
 
-// The rare pixels that nothing visible covers, from the reference.
-inline void AreaFromReference(int missing, const PixelImage& source, const PixelImage& resized,
-                              int32_t c, int32_t r, uint32_t* out) {
-  for (int k = 0; k < 2; ++k)
-    if (missing & (1 << k))
-      out[k] = ResizeAreaAverageReferencePixel(&source, resized.width, resized.height, c + k, r);
+// The pixels that nothing visible covers (bit k of `missing` for out[k]):
+// the same cells without alpha, finished as the reference finishes them.
+template <typename Ops>
+void AreaPlainPixels(int missing, const PixelImage& source, const AreaSpan* spans,
+                     const AreaSpan& rows, int32_t newWidth, int32_t newHeight,
+                     typename Ops::Total total, uint32_t* out) {
+  for (int k = 0; k < 8; ++k) {
+    if (!(missing & (1 << k))) continue;
+    typename Ops::Sum sum{};
+    for (int32_t i = rows.start; i <= rows.end; ++i) {
+      const typename Ops::Sum across = AreaRowSum<Ops, true>(
+          source.pixels + static_cast<size_t>(i) * source.width, spans[k], newWidth);
+      const double weight = AreaSpanWeight(rows, i, newHeight);
+      sum =
+          i == rows.start ? Ops::Scale(across, weight) : Ops::Add(sum, Ops::Scale(across, weight));
+    }
+    Ops::FinishPlain(sum, total, out + k);
+  }
 }
 
 template <typename Ops>
@@ -60,30 +77,48 @@ void ResizeAreaAverageLanes(const PixelImage& source, PixelImage* resized) {
   const size_t stride = static_cast<size_t>(source.width);
   AreaSpan spans[AREA_CHUNK];
   typename Ops::Sum sums[AREA_CHUNK];
+  typename Ops::Sum carried[AREA_CHUNK];  // one source row's sums across
   for (int32_t c0 = 0; c0 < newWidth; c0 += AREA_CHUNK) {
     const int32_t count = newWidth - c0 < AREA_CHUNK ? newWidth - c0 : AREA_CHUNK;
     for (int32_t c = 0; c < count; ++c) spans[c] = AreaSpanOf(c0 + c, source.width, newWidth);
+    int32_t carriedRow = -1;
     for (int32_t r = 0; r < newHeight; ++r) {
       const AreaSpan rows = AreaSpanOf(r, source.height, newHeight);
+      const int32_t nextStart =
+          r + 1 < newHeight ? AreaSpanOf(r + 1, source.height, newHeight).start : -1;
       for (int32_t i = rows.start; i <= rows.end; ++i) {
-        const uint32_t* row = source.pixels + static_cast<size_t>(i) * stride;
         const double weight = AreaSpanWeight(rows, i, newHeight);
-        if (i == rows.start) {
-          for (int32_t c = 0; c < count; ++c)
-            sums[c] = Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight);
-        } else {
-          for (int32_t c = 0; c < count; ++c)
-            sums[c] =
-                Ops::Add(sums[c], Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight));
+        const bool first = i == rows.start;
+        if (i != carriedRow && i == rows.end && nextStart == i) {
+          // The last source row of a target row is often the first of the
+          // next (always when enlarging): its sums across are kept.
+          const uint32_t* row = source.pixels + static_cast<size_t>(i) * stride;
+          for (int32_t c = 0; c < count; ++c) carried[c] = AreaRowSum<Ops>(row, spans[c], newWidth);
+          carriedRow = i;
+        }
+        if (i == carriedRow) {
+          for (int32_t c = 0; c < count; ++c) {
+            const typename Ops::Sum part = Ops::Scale(carried[c], weight);
+            sums[c] = first ? part : Ops::Add(sums[c], part);
+          }
+          continue;
+        }
+        const uint32_t* row = source.pixels + static_cast<size_t>(i) * stride;
+        for (int32_t c = 0; c < count; ++c) {
+          const typename Ops::Sum part =
+              Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight);
+          sums[c] = first ? part : Ops::Add(sums[c], part);
         }
       }
       uint32_t* out = resized->pixels + static_cast<size_t>(r) * newWidth + c0;
       int32_t c = 0;
-      for (; c + 2 <= count; c += 2)
-        if (const int missing = Ops::FinishPair(sums[c], sums[c + 1], total, out + c))
-          AreaFromReference(missing, source, *resized, c0 + c, r, out + c);
-      if (c < count && !Ops::Finish(sums[c], total, out + c))
-        AreaFromReference(1, source, *resized, c0 + c, r, out + c);
+      for (; c + 8 <= count; c += 8)
+        if (const int missing = Ops::FinishEight(sums + c, total, out + c))
+          AreaPlainPixels<Ops>(missing, source, spans + c, rows, newWidth, newHeight, total,
+                               out + c);
+      for (; c < count; ++c)
+        if (!Ops::Finish(sums[c], total, out + c))
+          AreaPlainPixels<Ops>(1, source, spans + c, rows, newWidth, newHeight, total, out + c);
     }
   }
 }

@@ -2,7 +2,6 @@
 
 #include "image/resize_area_spans.h"
 #include "image/resize_forms.h"
-#include "image/resize_paths.h"
 #include "image/resize_rounding.h"
 
 // Area-average resampling, one target pixel at a time, in plain integers:
@@ -40,13 +39,6 @@ uint32_t AreaPixel(const uint32_t* pixels, size_t stride, int32_t newWidth, int3
 }
 
 }  // namespace
-
-uint32_t ResizeAreaAverageReferencePixel(const PixelImage* source, int32_t newWidth,
-                                         int32_t newHeight, int32_t column, int32_t row) {
-  return AreaPixel(source->pixels, static_cast<size_t>(source->width), newWidth, newHeight,
-                   AreaSpanOf(column, source->width, newWidth),
-                   AreaSpanOf(row, source->height, newHeight));
-}
 
 void ResizeAreaAverageReferenceForm(const PixelImage& source, PixelImage* resized) {
   const size_t stride = static_cast<size_t>(source.width);

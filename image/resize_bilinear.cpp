@@ -1,4 +1,4 @@
-// The bilinear resampler's SSE2 form; the AVX one is resize_bilinear_avx.cpp,
+// The bilinear resampler's SSE2 form; the AVX2 one is resize_bilinear_avx2.cpp,
 // the choice between them resize_paths.cpp.
 
 #include "image/resize_forms.h"

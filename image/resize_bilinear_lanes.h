@@ -18,41 +18,53 @@
 
 #include "image/pixel_image.h"
 #include "image/resize_bilinear_taps.h"
-#include "image/resize_paths.h"
 
 // Unnamed for the reason given in resize_bilinear_taps.h.
 namespace {
 
-// Target columns are done in chunks, so the tables and the two blended rows
-// of a chunk sit on the stack (about 24 KB) and in the first-level cache.
-constexpr int32_t BILINEAR_CHUNK = 256;
+// Target columns are done in chunks whose tables and two blended rows sit on
+// the stack (about 170 KB; every thread that converts has a megabyte or
+// more). A chunk as wide as the widest target reads each source row in one
+// run: in chunks of 256 columns a 4096 -> 2048 shrink read 2 KB of a row,
+// then jumped to the next, and ran a third slower (the prefetcher falls behind).
+constexpr int32_t BILINEAR_CHUNK = 2048;
 
 template <typename Ops>
 struct BilinearChunk {
-  int32_t first;  // the chunk's first target column
-  int32_t count;  // its columns
-  bool leftOnly;  // every right pixel weighs 0
-  int32_t left[BILINEAR_CHUNK];
-  int32_t right[BILINEAR_CHUNK];
+  int32_t first;                 // the chunk's first target column
+  int32_t count;                 // its columns
+  bool leftOnly;                 // every right pixel weighs 0
+  int32_t left[BILINEAR_CHUNK];  // the right pixel is left + 1 unless leftOnly
   double wLeft[BILINEAR_CHUNK];
   double wRight[BILINEAR_CHUNK];
   typename Ops::Sum blended[2][BILINEAR_CHUNK];  // two source rows, blended across
   int32_t blendedRow[2];                         // which source row each holds, or -1
 };
 
+// Where some right pixel weighs more than 0, every column is made to read
+// two neighbouring pixels: a column clamped at the last pixel (right = left,
+// weight 0) reads that pixel as its right one instead, with the whole weight,
+// and the one before it with weight 0. Only a source one pixel wide has no
+// neighbours, and its right pixels always weigh 0.
 template <typename Ops>
 void BilinearTableChunk(BilinearChunk<Ops>* chunk, int32_t first, int32_t count,
                         int32_t sourceWidth, int32_t newWidth) {
   chunk->first = first;
   chunk->count = count;
   chunk->leftOnly = true;
+  for (int32_t c = 0; c < count; ++c)
+    chunk->leftOnly =
+        chunk->leftOnly && BilinearTapOf(first + c, sourceWidth, newWidth).wRight == 0;
   for (int32_t c = 0; c < count; ++c) {
-    const BilinearTap x = BilinearTapOf(first + c, sourceWidth, newWidth);
+    BilinearTap x = BilinearTapOf(first + c, sourceWidth, newWidth);
+    if (!chunk->leftOnly && x.right == x.left) {
+      x.left = x.left - 1;
+      x.wRight = x.wLeft;
+      x.wLeft = 0;
+    }
     chunk->left[c] = x.left;
-    chunk->right[c] = x.right;
     chunk->wLeft[c] = x.wLeft;
     chunk->wRight[c] = x.wRight;
-    chunk->leftOnly = chunk->leftOnly && x.wRight == 0;
   }
   chunk->blendedRow[0] = chunk->blendedRow[1] = -1;
 }
@@ -65,8 +77,7 @@ void BilinearBlendRow(BilinearChunk<Ops>* chunk, int slot, const uint32_t* row, 
       out[c] = Ops::Weighted(Ops::CellsOf(row[chunk->left[c]]), chunk->wLeft[c]);
   } else {
     for (int32_t c = 0; c < chunk->count; ++c)
-      out[c] = Ops::Add(Ops::Weighted(Ops::CellsOf(row[chunk->left[c]]), chunk->wLeft[c]),
-                        Ops::Weighted(Ops::CellsOf(row[chunk->right[c]]), chunk->wRight[c]));
+      out[c] = Ops::BlendNeighbours(row + chunk->left[c], chunk->wLeft[c], chunk->wRight[c]);
   }
   chunk->blendedRow[slot] = index;
 }
@@ -83,31 +94,53 @@ const typename Ops::Sum* BilinearBlended(BilinearChunk<Ops>* chunk, const PixelI
   return chunk->blended[slot];
 }
 
-// The rare pixels that nothing visible covers, from the reference.
-inline void BilinearFromReference(int missing, const PixelImage& source, const PixelImage& resized,
-                                  int32_t c, int32_t r, uint32_t* out) {
-  for (int k = 0; k < 2; ++k)
-    if (missing & (1 << k))
-      out[k] = ResizeBilinearReferencePixel(&source, resized.width, resized.height, c + k, r);
+// The pixels that nothing visible covers (bit k of `missing` for out[k]):
+// the same taps without alpha, finished as the reference finishes them.
+template <typename Ops>
+void BilinearPlainPixels(int missing, const PixelImage& source, const BilinearChunk<Ops>& chunk,
+                         int32_t c, const BilinearTap& y, typename Ops::Total total,
+                         uint32_t* out) {
+  const uint32_t* rows[2] = {source.pixels + static_cast<size_t>(y.left) * source.width,
+                             source.pixels + static_cast<size_t>(y.right) * source.width};
+  const double wRows[2] = {static_cast<double>(y.wLeft), static_cast<double>(y.wRight)};
+  for (int k = 0; k < 8; ++k) {
+    if (!(missing & (1 << k))) continue;
+    const int32_t left = chunk.left[c + k];
+    typename Ops::Sum across[2];
+    for (int i = 0; i < 2; ++i) {
+      across[i] = Ops::Weighted(Ops::PlainOf(rows[i][left]), chunk.wLeft[c + k]);
+      if (!chunk.leftOnly)
+        across[i] = Ops::Add(across[i],
+                             Ops::Weighted(Ops::PlainOf(rows[i][left + 1]), chunk.wRight[c + k]));
+    }
+    const typename Ops::Sum sum =
+        Ops::Add(Ops::Scale(across[0], wRows[0]), Ops::Scale(across[1], wRows[1]));
+    Ops::FinishPlain(sum, total, out + k);
+  }
 }
 
 // One target row of the chunk from its blended rows; `high` is null where
 // it weighs 0.
 template <typename Ops>
-void BilinearTargetRow(const PixelImage& source, const PixelImage& resized,
-                       const BilinearChunk<Ops>& chunk, const typename Ops::Sum* low, double wLow,
-                       const typename Ops::Sum* high, double wHigh, typename Ops::Total total,
-                       int32_t r, uint32_t* out) {
+void BilinearTargetRow(const PixelImage& source, const BilinearChunk<Ops>& chunk,
+                       const typename Ops::Sum* low, const typename Ops::Sum* high,
+                       const BilinearTap& y, typename Ops::Total total, uint32_t* out) {
+  const double wLow = y.wLeft;
+  const double wHigh = y.wRight;
   auto at = [&](int32_t c) {
     return high ? Ops::Add(Ops::Scale(low[c], wLow), Ops::Scale(high[c], wHigh))
                 : Ops::Scale(low[c], wLow);
   };
   int32_t c = 0;
-  for (; c + 2 <= chunk.count; c += 2)
-    if (const int missing = Ops::FinishPair(at(c), at(c + 1), total, out + c))
-      BilinearFromReference(missing, source, resized, chunk.first + c, r, out + c);
-  if (c < chunk.count && !Ops::Finish(at(c), total, out + c))
-    BilinearFromReference(1, source, resized, chunk.first + c, r, out + c);
+  for (; c + 8 <= chunk.count; c += 8) {
+    typename Ops::Sum sums[8];
+    for (int k = 0; k < 8; ++k) sums[k] = at(c + k);
+    if (const int missing = Ops::FinishEight(sums, total, out + c))
+      BilinearPlainPixels(missing, source, chunk, c, y, total, out + c);
+  }
+  for (; c < chunk.count; ++c)
+    if (!Ops::Finish(at(c), total, out + c))
+      BilinearPlainPixels(1, source, chunk, c, y, total, out + c);
 }
 
 template <typename Ops>
@@ -126,7 +159,7 @@ void ResizeBilinearLanes(const PixelImage& source, PixelImage* resized) {
       const typename Ops::Sum* low = BilinearBlended(&chunk, source, y.left, highRow);
       const typename Ops::Sum* high =
           y.wRight ? BilinearBlended(&chunk, source, y.right, y.left) : nullptr;
-      BilinearTargetRow(source, *resized, chunk, low, y.wLeft, high, y.wRight, total, r,
+      BilinearTargetRow(source, chunk, low, high, y, total,
                         resized->pixels + static_cast<size_t>(r) * newWidth + c0);
     }
   }

@@ -2,7 +2,6 @@
 
 #include "image/resize_bilinear_taps.h"
 #include "image/resize_forms.h"
-#include "image/resize_paths.h"
 #include "image/resize_rounding.h"
 
 // Bilinear resampling, one target pixel at a time, in plain integers: the
@@ -40,13 +39,6 @@ uint32_t BilinearPixel(const uint32_t* pixels, size_t stride, const BilinearTap&
 }
 
 }  // namespace
-
-uint32_t ResizeBilinearReferencePixel(const PixelImage* source, int32_t newWidth, int32_t newHeight,
-                                      int32_t column, int32_t row) {
-  return BilinearPixel(source->pixels, static_cast<size_t>(source->width),
-                       BilinearTapOf(column, source->width, newWidth),
-                       BilinearTapOf(row, source->height, newHeight));
-}
 
 void ResizeBilinearReferenceForm(const PixelImage& source, PixelImage* resized) {
   const size_t stride = static_cast<size_t>(source.width);

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-// Functions in these headers live in an unnamed namespace: the AVX forms are
-// compiled for AVX, and a shared inline function emitted there must not be
+// Functions in these headers live in an unnamed namespace: the AVX2 forms are
+// compiled for AVX2, and a shared inline function emitted there must not be
 // the copy that code for any processor links to.
 namespace {
 

@@ -2,8 +2,8 @@
 
 // The forms of the two resamplers, each filling a result already sized to
 // the target from an untouched source, and the one place that sizes the
-// result and installs it. The AVX forms exist where this build compiles
-// resize_*_avx.cpp for AVX (QUORVEL_IMAGE_AVX); they run only behind
+// result and installs it. The AVX2 forms exist where this build compiles
+// resize_*_avx2.cpp for AVX2 (QUORVEL_IMAGE_AVX2); they run only behind
 // ResizePathAvailable.
 
 #include <cstdint>
@@ -25,7 +25,7 @@ void ResizeBilinearSse2(const PixelImage& source, PixelImage* resized);
 void ResizeAreaAverageSse2(const PixelImage& source, PixelImage* resized);
 #endif
 
-#if QUORVEL_IMAGE_AVX
-void ResizeBilinearAvx(const PixelImage& source, PixelImage* resized);
-void ResizeAreaAverageAvx(const PixelImage& source, PixelImage* resized);
+#if QUORVEL_IMAGE_AVX2
+void ResizeBilinearAvx2(const PixelImage& source, PixelImage* resized);
+void ResizeAreaAverageAvx2(const PixelImage& source, PixelImage* resized);
 #endif

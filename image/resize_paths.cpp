@@ -22,10 +22,10 @@ bool ResizePathAvailable(ResizePath path) {
 #else
       return false;
 #endif
-    case ResizePath::Avx:
-#if QUORVEL_IMAGE_AVX
+    case ResizePath::Avx2:
+#if QUORVEL_IMAGE_AVX2
       // Also false when the operating system does not save the AVX registers.
-      return __builtin_cpu_supports("avx");
+      return __builtin_cpu_supports("avx2");
 #else
       return false;
 #endif
@@ -34,7 +34,7 @@ bool ResizePathAvailable(ResizePath path) {
 }
 
 ResizePath ResizeChosenPath() {
-  if (ResizePathAvailable(ResizePath::Avx)) return ResizePath::Avx;
+  if (ResizePathAvailable(ResizePath::Avx2)) return ResizePath::Avx2;
   if (ResizePathAvailable(ResizePath::Sse2)) return ResizePath::Sse2;
   return ResizePath::Portable;
 }
@@ -44,7 +44,7 @@ namespace {
 struct ResizeFormsOfPaths {
   ResizeForm reference;
   ResizeForm sse2;
-  ResizeForm avx;
+  ResizeForm avx2;
 };
 
 constexpr ResizeFormsOfPaths BILINEAR_FORMS = {
@@ -54,8 +54,8 @@ constexpr ResizeFormsOfPaths BILINEAR_FORMS = {
 #else
     nullptr,
 #endif
-#if QUORVEL_IMAGE_AVX
-    ResizeBilinearAvx,
+#if QUORVEL_IMAGE_AVX2
+    ResizeBilinearAvx2,
 #else
     nullptr,
 #endif
@@ -68,8 +68,8 @@ constexpr ResizeFormsOfPaths AREA_AVERAGE_FORMS = {
 #else
     nullptr,
 #endif
-#if QUORVEL_IMAGE_AVX
-    ResizeAreaAverageAvx,
+#if QUORVEL_IMAGE_AVX2
+    ResizeAreaAverageAvx2,
 #else
     nullptr,
 #endif
@@ -79,8 +79,8 @@ ResizeForm FormOnPath(const ResizeFormsOfPaths& forms, ResizePath path) {
   switch (path) {
     case ResizePath::Sse2:
       return forms.sse2;
-    case ResizePath::Avx:
-      return forms.avx;
+    case ResizePath::Avx2:
+      return forms.avx2;
     default:
       return forms.reference;
   }

@@ -13,7 +13,7 @@
 enum class ResizePath {
   Portable,  // the reference form itself, for any processor
   Sse2,      // exact sums in SSE2 lanes, four byte positions a pixel
-  Avx,       // the same sums in AVX lanes, compiled for AVX, run where it is present
+  Avx2,      // the same sums in AVX2 lanes, compiled for AVX2, run where it is present
 };
 
 // Whether this build has the path and this processor can run it.
@@ -32,11 +32,3 @@ bool ResizeAreaAverageOnPath(PixelImage* image, int16_t newWidth, int16_t newHei
 // The reference forms.
 void ResizeBilinearReference(PixelImage* image, int16_t newWidth, int16_t newHeight);
 void ResizeAreaAverageReference(PixelImage* image, int16_t newWidth, int16_t newHeight);
-
-// One target pixel (column, row) of a newWidth x newHeight result from
-// `source`, as the reference forms make it. The fast paths finish with these
-// the rare pixels whose every covered source pixel is fully transparent.
-uint32_t ResizeBilinearReferencePixel(const PixelImage* source, int32_t newWidth, int32_t newHeight,
-                                      int32_t column, int32_t row);
-uint32_t ResizeAreaAverageReferencePixel(const PixelImage* source, int32_t newWidth,
-                                         int32_t newHeight, int32_t column, int32_t row);

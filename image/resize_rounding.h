@@ -11,22 +11,28 @@
 //            sum(w * a) = 0, so the colour under transparent areas is kept.
 // Each quotient is rounded to the nearest integer and clamped to 255.
 //
+// A quotient n / d is formed as n times the float reciprocal of d, so that
+// a fast form divides once per pixel (for its three colours) and several
+// pixels per instruction.
+//
 // Precision: a sum (below 2^53, so exact in a double) becomes the nearest
-// float, a relative error of at most 2^-24, and the float quotient adds one
-// more; the quotient (at most 255) is thus within 255 * 3 * 2^-24 < 5e-5 of
-// the exact one, and adding 0.5 in float costs at most 2^-16 more. So the
-// truncated byte is within 0.5 + 7e-5 of the exact value, and an exact
-// integer value (a flat area, an opaque alpha) comes out as itself. Division,
-// addition, minimum and truncation of IEEE floats give the same bits in
-// scalar code and in every SIMD lane, which is what the fast forms rely on.
+// float, a relative error of at most 2^-24; the reciprocal and the product
+// add one each, so the quotient (at most 255) is within 255 * 4 * 2^-24 <
+// 7e-5 of the exact one, and adding 0.5 in float costs at most 2^-16 more.
+// So the truncated byte is within 0.5 + 9e-5 of the exact value, and an
+// exact integer value (a flat area, an opaque alpha) comes out as itself.
+// Division, multiplication, addition, minimum and truncation of IEEE floats
+// give the same bits in scalar code and in every SIMD lane, which is what
+// the fast forms rely on (and why image/ is built without contracting a
+// multiply and an add into one rounding).
 
 #include <cstdint>
 
 // Unnamed for the reason given in resize_bilinear_taps.h.
 namespace {
 
-inline uint32_t ResizeQuotientByte(float numerator, float denominator) {
-  const float quotient = numerator / denominator;
+inline uint32_t ResizeQuotientByte(float numerator, float inverse) {
+  const float quotient = numerator * inverse;
   const float half = quotient + 0.5f;
   const float clamped = half < 255.0f ? half : 255.0f;
   return static_cast<uint32_t>(static_cast<int32_t>(clamped));
@@ -44,14 +50,14 @@ struct ResizeSums {
 
 inline uint32_t ResizePixelOf(const ResizeSums& sums) {
   const bool visible = sums.alpha > 0;
-  const auto total = static_cast<float>(sums.total);
-  const float divisor = visible ? static_cast<float>(sums.alpha) : total;
+  const float inverseTotal = 1.0f / static_cast<float>(sums.total);
+  const float inverse = visible ? 1.0f / static_cast<float>(sums.alpha) : inverseTotal;
   uint32_t pixel = 0;
   for (int k = 0; k < 3; ++k) {
     const int64_t numerator = visible ? sums.premultiplied[k] : sums.plain[k];
-    pixel |= ResizeQuotientByte(static_cast<float>(numerator), divisor) << (8 * k);
+    pixel |= ResizeQuotientByte(static_cast<float>(numerator), inverse) << (8 * k);
   }
-  return pixel | ResizeQuotientByte(static_cast<float>(sums.alpha), total) << 24;
+  return pixel | ResizeQuotientByte(static_cast<float>(sums.alpha), inverseTotal) << 24;
 }
 
 }  // namespace

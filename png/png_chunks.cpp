@@ -46,6 +46,10 @@ uint32_t ChunkKind(const uint8_t* type) {
   return (type[0] & CHUNK_CASE_BIT) ? PNG_CHUNK_ANCILLARY : PNG_CHUNK_OTHER_CRITICAL;
 }
 
+bool IsTransparencyChunk(const uint8_t* type) {
+  return type[0] == 't' && type[1] == 'R' && type[2] == 'N' && type[3] == 'S';
+}
+
 int Fail(PngDecoder* decoder, uint32_t error) {
   decoder->error = error;
   return 0;
@@ -83,6 +87,8 @@ int PngParseChunks(PngDecoder* decoder) {
   decoder->header = nullptr;
   decoder->firstIdat = nullptr;
   decoder->palette = nullptr;
+  decoder->transparency = nullptr;
+  decoder->transparencyLength = 0;
   decoder->error = 0;
 
   if (decoder->fileSize < MIN_FILE_BYTES) return Fail(decoder, PNG_ERROR_CORRUPT);
@@ -120,6 +126,11 @@ int PngParseChunks(PngDecoder* decoder) {
       decoder->paletteCount = chunk.length / 3;
     } else if (chunk.kind == PNG_CHUNK_IDAT && !decoder->firstIdat) {
       decoder->firstIdat = decoder->cursor;
+    } else if (chunk.kind == PNG_CHUNK_ANCILLARY && !decoder->transparency && !decoder->firstIdat &&
+               IsTransparencyChunk(decoder->cursor + 4)) {
+      // A tRNS after the image data comes too late to apply to it.
+      decoder->transparency = decoder->cursor + CHUNK_HEAD_BYTES;
+      decoder->transparencyLength = chunk.length;
     }
   }
 

@@ -49,6 +49,10 @@ struct PngDecoder {
   const uint8_t* header;     // IHDR's 13 data bytes
   const uint8_t* firstIdat;  // start (length field) of the first IDAT, or null
   uint32_t state;            // PNG_STATE_*
+  // The first tRNS before the first IDAT: its data and length, or null and
+  // 0. Read only by PngCreateBitmap32; the default bitmap ignores it.
+  const uint8_t* transparency;
+  uint32_t transparencyLength;
 };
 #pragma pack(pop)
 
@@ -58,4 +62,10 @@ int PngDecode(PngDecoder* decoder);
 // `format` PNG_FORMAT_DEFAULT and `useDeviceBitmap` 0 are the only values used.
 PlatformBitmap PngCreateBitmap(PngDecoder* decoder, PlatformWindow window, uint32_t format,
                                int useDeviceBitmap);
+// A 32-bit BGRA bitmap of any PNG type, as a decoder that expands
+// everything to RGBA gives it: grey, RGB and palette colours with alpha from
+// the image's own alpha samples, else from tRNS (a colour key, or palette
+// alphas), else opaque; 16-bit samples by their high byte. RGBA images give
+// the default bitmap. Same states, results and errors as PngCreateBitmap.
+PlatformBitmap PngCreateBitmap32(PngDecoder* decoder, PlatformWindow window);
 int PngRelease(PngDecoder* decoder);

@@ -92,6 +92,24 @@ inline constexpr PngPixelFormatInfo PNG_PIXEL_FORMATS[PNG_PIXEL_FORMAT_COUNT] = 
     {0x06100109, 32},  // RGBA 16: high bytes, to blue, green, red, alpha
 };
 
+// The rows as PNG stores them, copied whole (converter 0), for the pairs
+// whose default rows drop something that a 32-bit expansion needs: the
+// alpha of grey+alpha, the low bytes a 16-bit colour key is compared with.
+// They feed PngCreateBitmap32 and are no bitmap's format.
+inline constexpr PngPixelFormatInfo PNG_STORED_ROW_FORMATS[] = {
+    {0x00100100, 16},  // grey 16
+    {0x02100100, 48},  // RGB 16
+    {0x04080100, 16},  // grey+alpha 8
+    {0x04100100, 32},  // grey+alpha 16
+};
+
+// The stored-row code of a pair listed above, or 0.
+PngPixelFormat PngStoredRowFormat(uint8_t colorType, uint8_t bitDepth);
+
+// Bits per pixel of the rows PngUnfilterRows writes for a code: one of the
+// fifteen or a stored-row code; 0 for any other value.
+uint32_t PngRowBitsPerPixel(PngPixelFormat format);
+
 // Colour type << 24 | bit depth << 16 | 0x100 | the pair's converter index.
 PngPixelFormat PngDefaultFormat(uint8_t colorType, uint8_t bitDepth);
 

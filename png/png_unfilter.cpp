@@ -234,7 +234,7 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   // The format must be a code, and the code of this image's pair: the
   // caller sized `bits` from the same pair, and a converter for another
   // pair would read or write rows of another length.
-  uint32_t outputBitsPerPixel = PngOutputBitsPerPixel(format);
+  uint32_t outputBitsPerPixel = PngRowBitsPerPixel(format);
   uint32_t pair = static_cast<uint32_t>(decoder->colorType) << 8 | decoder->bitDepth;
   if (outputBitsPerPixel == 0 || format >> 16 != pair) return 0;
   PngRowConverter convert = path->converter(format);

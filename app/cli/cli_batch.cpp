@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
@@ -10,26 +11,33 @@
 #include <vector>
 
 #include "app/batch_conversion.h"
+#include "app/batch_same_output.h"
 #include "app/cli/cli_bmp_writer.h"
 #include "app/cli/cli_conversion_ui.h"
+#include "app/cli/cli_json.h"
 #include "app/cli/cli_memory_budget.h"
-#include "app/output_path.h"
+#include "app/cli/cli_messages.h"
 #include "image/pixel_image_owner.h"
 #include "platform/platform_message.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// A file whose message lines could not be kept for want of memory.
-constexpr int FILE_LINES_LOST = -1;
+enum class FileStatus { Converted, Skipped, Failed };
+
+constexpr const char* STATUS_NAMES[] = {"converted", "skipped", "failed"};
 
 struct FileReport {
-  std::string lines;
-  int result = BATCH_FILE_CONVERTED;
+  std::string lines;   // message lines, each ending in '\n'
+  std::string record;  // the --json line
+  FileStatus status = FileStatus::Converted;
   bool done = false;
 };
 
 // The import reports through the platform message box; on a worker thread
-// that has to reach the worker's own lines.
+// that is routed to the worker's window, which drops it: the tool words its
+// own lines from the file's outcome.
 class MessageBoxRoute {
  public:
   explicit MessageBoxRoute(CliConversionUi* ui) {
@@ -40,12 +48,26 @@ class MessageBoxRoute {
   MessageBoxRoute& operator=(const MessageBoxRoute&) = delete;
 };
 
+// Why an existing output is left alone, or null when the file is converted.
+const char* SkipReason(const CliOptions& options, const CliInput& input) {
+  if (!options.skipExisting && !options.newer) return nullptr;
+  std::error_code code;
+  if (!fs::exists(fs::symlink_status(input.output, code))) return nullptr;
+  if (options.skipExisting) return "output exists";
+  const auto inputTime = fs::last_write_time(input.path, code);
+  if (code) return nullptr;  // the road reports the input's own failure
+  const auto outputTime = fs::last_write_time(input.output, code);
+  if (code) return nullptr;
+  return inputTime > outputTime ? nullptr : "output is up to date";
+}
+
 class BatchRun {
  public:
-  explicit BatchRun(const CliOptions& options)
+  BatchRun(const CliOptions& options, const std::vector<CliInput>& inputs)
       : options_(options),
-        count_(static_cast<uint32_t>(options.files.size())),
-        reports_(options.files.size()),
+        inputs_(inputs),
+        count_(static_cast<uint32_t>(inputs.size())),
+        reports_(inputs.size()),
         memory_(CliDefaultMemoryBudget()) {}
 
   uint32_t count() const { return count_; }
@@ -59,19 +81,29 @@ class BatchRun {
     state.settings.maxPixels = options_.maxPixels;
     state.selectedCount = count_;
     state.memoryGate = &memory_;
-    // The worker's own picture, carried from file to file.
+    // The worker's picture, emptied after each file (below).
     PixelImageOwner image;
-    std::string lines;
 
     for (uint32_t i = next_++; i < count_; i = next_++) {
-      lines.clear();
-      ui.SetMessageSink(&lines);
-      const int result = ConvertOne(&ui, &state, image.get(), i, &lines);
-      ui.SetMessageSink(nullptr);
+      FileReport report;
+      try {
+        ConvertOne(&ui, &state, image.get(), i, &report);
+      } catch (const std::bad_alloc&) {
+        // The file's own buffers were freed on the way out; its lines may
+        // be partial, so the report says only that memory ran out.
+        BatchFileOutcome outcome;
+        outcome.result = BATCH_FILE_OUT_OF_MEMORY;
+        report = FileReport{};
+        Fail(outcome, i, &report);
+      }
+      // The grid goes back to the heap, whose cache hands its block to the
+      // next file's inflated rows or bitmap. Held on, it would be one more
+      // large block for every worker while the next file decodes: pages
+      // that each job faults in afresh.
+      PixelImageRelease(image.get());
       {
         const std::lock_guard lock(mutex_);
-        reports_[i].lines.swap(lines);
-        reports_[i].result = result;
+        reports_[i] = std::move(report);
         reports_[i].done = true;
       }
       doneChanged_.notify_all();
@@ -82,39 +114,94 @@ class BatchRun {
   FileReport Take(uint32_t i) {
     std::unique_lock lock(mutex_);
     doneChanged_.wait(lock, [&] { return reports_[i].done; });
-    FileReport report;
-    report.lines.swap(reports_[i].lines);
-    report.result = reports_[i].result;
-    report.done = true;
-    return report;
+    return std::move(reports_[i]);
   }
 
  private:
-  int ConvertOne(CliConversionUi* ui, ShellState* state, PixelImage* image, uint32_t i,
-                 std::string* lines) {
-    const char* path = options_.files[i].c_str();
-    try {
-      if (options_.bmp) {
-        return BatchExportBitmap(ui, state, path, i, OUTPUT_EXTENSION_BMP, &BmpSave,
-                                 CLI_WRITE_BMP_FAILED_FORMAT);
-      }
-      return BatchConvertFile(ui, state, image, path, i);
-    } catch (const std::bad_alloc&) {
-      // The file's own buffers were freed on the way out; its lines may be
-      // partial, so the report says only that memory ran out.
-      ui->SetMessageSink(nullptr);
-      lines->clear();
-      return FILE_LINES_LOST;
+  void Record(const CliInput& input, FileStatus status, const std::string& message,
+              const BatchFileOutcome* written, FileReport* report) {
+    report->status = status;
+    if (!options_.json) return;
+    CliJsonRecord record;
+    record.input = input.path;
+    record.output = input.output;
+    record.status = STATUS_NAMES[static_cast<int>(status)];
+    record.message = message;
+    if (written != nullptr) {
+      record.written = true;
+      record.width = written->width;
+      record.height = written->height;
+      std::error_code code;
+      const auto bytes = fs::file_size(input.output, code);
+      record.bytes = code ? 0 : bytes;
     }
+    report->record = CliJsonLine(record);
+  }
+
+  void Fail(const BatchFileOutcome& outcome, uint32_t i, FileReport* report) {
+    const CliInput& input = inputs_[i];
+    const std::string& earlier =
+        input.earlier < count_ ? inputs_[input.earlier].path : std::string();
+    const std::string line = CliFailureLine(outcome, input.path, input.output, earlier);
+    FailWith(line, i, report);
+  }
+
+  void FailWith(const std::string& line, uint32_t i, FileReport* report) {
+    CliAppendMessageLine(&report->lines, line.c_str());
+    Record(inputs_[i], FileStatus::Failed, line, nullptr, report);
+  }
+
+  void ConvertOne(CliConversionUi* ui, ShellState* state, PixelImage* image, uint32_t i,
+                  FileReport* report) {
+    const CliInput& input = inputs_[i];
+    if (!input.error.empty()) return FailWith(input.error, i, report);
+    BatchFileOutcome outcome;
+    if (input.earlier != BATCH_NO_EARLIER_FILE) {
+      outcome.result = BATCH_FILE_SAME_OUTPUT;
+      return Fail(outcome, i, report);
+    }
+    if (const char* reason = SkipReason(options_, input); reason != nullptr) {
+      if (options_.verbose && !options_.quiet) {
+        const std::string line = "'" + input.path + "': skipped, " + reason;
+        CliAppendMessageLine(&report->lines, line.c_str());
+      }
+      return Record(input, FileStatus::Skipped, reason, nullptr, report);
+    }
+    if (!options_.outputDir.empty()) {
+      const fs::path folder = fs::path(input.output).parent_path();
+      std::error_code code;
+      if (!folder.empty() && !fs::is_directory(folder, code)) {
+        fs::create_directories(folder, code);
+        if (code) {
+          return FailWith(
+              "Error: '" + folder.string() + "': couldn't create folder: " + code.message() + ".",
+              i, report);
+        }
+      }
+    }
+    const char* path = input.path.c_str();
+    const char* output = input.output.c_str();
+    if (options_.bmp) {
+      BatchExportBitmap(ui, state, path, output, i, &BmpSave, CLI_WRITE_BMP_FAILED_FORMAT,
+                        &outcome);
+    } else {
+      BatchConvertFileTo(ui, state, image, path, output, i, &outcome);
+    }
+    if (outcome.result != BATCH_FILE_CONVERTED) return Fail(outcome, i, report);
+    if (options_.verbose && !options_.quiet) {
+      CliAppendMessageLine(&report->lines, CliWrittenLine(input.path, input.output).c_str());
+    }
+    Record(input, FileStatus::Converted, "", &outcome, report);
   }
 
   const CliOptions& options_;
+  const std::vector<CliInput>& inputs_;
   const uint32_t count_;
   std::vector<FileReport> reports_;
   std::atomic<uint32_t> next_{0};
-  CliMemoryBudget memory_;
   std::mutex mutex_;
   std::condition_variable doneChanged_;
+  CliMemoryBudget memory_;
 };
 
 class ProgressLine {
@@ -144,14 +231,15 @@ class ProgressLine {
 
 }  // namespace
 
-int CliRunBatch(const CliOptions& options, uint32_t jobs, FILE* messages, bool progress) {
-  BatchRun run(options);
-  ProgressLine line(messages, progress);
+int CliRunBatch(const CliOptions& options, const std::vector<CliInput>& inputs, uint32_t jobs,
+                FILE* messages, FILE* records, bool progress) {
+  BatchRun run(options, inputs);
+  ProgressLine line(messages, progress && !options.quiet);
   line.Show(0, run.count());
 
   std::vector<std::thread> workers;
   workers.reserve(jobs);
-  for (uint32_t j = 0; j < jobs; ++j) {
+  for (uint32_t j = 0; j < jobs && j < run.count(); ++j) {
     try {
       workers.emplace_back([&run] { run.Work(); });
     } catch (const std::system_error&) {
@@ -163,23 +251,19 @@ int CliRunBatch(const CliOptions& options, uint32_t jobs, FILE* messages, bool p
   bool anyFailed = false;
   for (uint32_t i = 0; i < run.count(); ++i) {
     const FileReport report = run.Take(i);
-    if (report.result == FILE_LINES_LOST) {
-      char text[BATCH_MESSAGE_CAPACITY];
-      BatchFormatPathMessage(text, sizeof text, BATCH_OUT_OF_MEMORY_FORMAT,
-                             options.files[i].c_str());
-      line.Erase();
-      fprintf(messages, "%s\n", text);
-    } else if (!report.lines.empty()) {
+    if (!report.lines.empty()) {
       line.Erase();
       fputs(report.lines.c_str(), messages);
     }
-    if (report.result != BATCH_FILE_CONVERTED) anyFailed = true;
+    if (!report.record.empty()) fputs(report.record.c_str(), records);
+    if (report.status == FileStatus::Failed) anyFailed = true;
     line.Show(i + 1, run.count());
   }
   for (std::thread& worker : workers) worker.join();
 
   line.Erase();
-  fprintf(messages, "%s\n", BATCH_COMPLETED_MESSAGE);
+  if (!options.quiet) fprintf(messages, "%s\n", BATCH_COMPLETED_MESSAGE);
   fflush(messages);
+  fflush(records);
   return anyFailed ? 1 : 0;
 }

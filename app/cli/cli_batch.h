@@ -8,13 +8,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "app/cli/cli_inputs.h"
 #include "app/cli/cli_options.h"
 
 inline constexpr const char* CLI_WRITE_BMP_FAILED_FORMAT = "Error: couldn't write BMP file '%s'";
 
-// Converts options.files with `jobs` workers (at least one) and prints their
-// messages, one line each, then "Completed!", to messages. With `progress`
-// a "Processing i/n" line is kept at the bottom and erased at the end.
-// Returns the exit status: 0 when every file was converted, 1 otherwise.
-int CliRunBatch(const CliOptions& options, uint32_t jobs, FILE* messages, bool progress);
+// Converts `inputs` with `jobs` workers (at least one) and prints their
+// message lines to `messages`, then "Completed!" unless --quiet, and with
+// --json one object a line for each file to `records`. With `progress` a
+// "Processing i/n" line is kept at the bottom of `messages` and erased at
+// the end. Returns the exit status: 0 when every file was converted or
+// skipped, 1 otherwise.
+int CliRunBatch(const CliOptions& options, const std::vector<CliInput>& inputs, uint32_t jobs,
+                FILE* messages, FILE* records, bool progress);

@@ -13,11 +13,5 @@ void CliConversionUi::GetControlText(int, char* buffer, int capacity) {
   if (buffer != nullptr && capacity > 0) buffer[0] = '\0';
 }
 
-void CliConversionUi::ShowMessage(const char* text, PlatformMessageIcon) {
-  CliAppendMessageLine(lines_, text);
-}
-
-void CliConversionUi::HandlePlatformMessage(void* context, PlatformWindow, const char* text,
-                                            const char*, PlatformMessageIcon) {
-  CliAppendMessageLine(static_cast<CliConversionUi*>(context)->lines_, text);
-}
+void CliConversionUi::HandlePlatformMessage(void*, PlatformWindow, const char*, const char*,
+                                            PlatformMessageIcon) {}

@@ -1,8 +1,8 @@
 #pragma once
 
-// The window as the command-line tool has it: no controls to show, and each
-// message kept as one line of the file being converted, so that the lines of
-// files converted side by side can be printed in file order.
+// The window as the command-line tool has it: no controls to show, and no
+// message boxes. The road's window texts are dropped; the tool words its
+// own lines from each file's outcome, which name the file and say why.
 
 #include <string>
 
@@ -13,26 +13,21 @@ class CliConversionUi : public ConversionUi {
  public:
   explicit CliConversionUi(const ConversionSettings& settings) : settings_(settings) {}
 
-  // Where the lines of the current file go; null drops them.
-  void SetMessageSink(std::string* lines) { lines_ = lines; }
-
   PlatformWindow Window() override { return nullptr; }
   // There are no fields: the sizes come from the command line, read already.
   void GetControlText(int id, char* buffer, int capacity) override;
   // The progress line is the batch's, not the single file's.
   void SetControlText(int, const char*) override {}
   int GetMethodRow() override { return settings_.resampleMethod; }
-  void ShowMessage(const char* text, PlatformMessageIcon icon) override;
+  void ShowMessage(const char*, PlatformMessageIcon) override {}
 
-  // A platform message-box handler that feeds the same sink; installed on
-  // each worker thread with the worker's CliConversionUi as the context, so
-  // the import's message lands among the lines of its file.
+  // A platform message-box handler that drops the import's message box too;
+  // installed on each worker thread, so no box ever opens.
   static void HandlePlatformMessage(void* context, PlatformWindow owner, const char* text,
                                     const char* caption, PlatformMessageIcon icon);
 
  private:
   ConversionSettings settings_;
-  std::string* lines_ = nullptr;
 };
 
 // Appends text as one line: control characters (a newline in a file name)

@@ -1,33 +1,89 @@
 #include "app/cli/cli_options.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "app/size_field.h"
 
 namespace {
 
-// An option's value: after "=" in the same word, or the next word.
-struct OptionValue {
-  bool present = false;
-  std::string_view text;
+enum class Option {
+  Help,
+  Version,
+  Quiet,
+  Verbose,
+  Json,
+  Jobs,
+  MaxPixels,
+  OutputDir,
+  Recursive,
+  Null,
+  FilesFrom,
+  SkipExisting,
+  Newer,
+  AllTypes,
+  Uncompressed,
+  Resize,
+  Filter,
+  Bmp,
 };
 
-// Reads a job count: decimal digits only, 1 .. CLI_MAX_JOBS.
-bool ParseJobs(std::string_view text, uint32_t* jobs) {
-  if (text.empty() || text.size() > 4) return false;
-  uint32_t value = 0;
+struct OptionSpec {
+  char shortName;  // '\0': long form only
+  std::string_view longName;
+  bool takesValue;
+  Option option;
+};
+
+constexpr OptionSpec OPTIONS[] = {
+    {'h', "help", false, Option::Help},
+    {'V', "version", false, Option::Version},
+    {'q', "quiet", false, Option::Quiet},
+    {'v', "verbose", false, Option::Verbose},
+    {'\0', "json", false, Option::Json},
+    {'j', "jobs", true, Option::Jobs},
+    {'\0', "max-pixels", true, Option::MaxPixels},
+    {'o', "output-dir", true, Option::OutputDir},
+    {'r', "recursive", false, Option::Recursive},
+    {'0', "null", false, Option::Null},
+    {'\0', "files-from", true, Option::FilesFrom},
+    {'\0', "skip-existing", false, Option::SkipExisting},
+    {'\0', "newer", false, Option::Newer},
+    {'\0', "all-types", false, Option::AllTypes},
+    {'\0', "uncompressed", false, Option::Uncompressed},
+    {'\0', "resize", true, Option::Resize},
+    {'\0', "filter", true, Option::Filter},
+    {'\0', "bmp", false, Option::Bmp},
+};
+
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& spec : OPTIONS) {
+    if (spec.longName == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+  for (const OptionSpec& spec : OPTIONS) {
+    if (spec.shortName != '\0' && spec.shortName == name) return &spec;
+  }
+  return nullptr;
+}
+
+// Decimal digits only, no sign or blanks, at most `max`.
+bool ParseCount(std::string_view text, uint32_t max, uint32_t* value) {
+  if (text.empty()) return false;
+  uint64_t result = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
+    result = result * 10 + static_cast<uint64_t>(c - '0');
+    if (result > max) return false;
   }
-  if (value < 1 || value > CLI_MAX_JOBS) return false;
-  *jobs = value;
+  *value = static_cast<uint32_t>(result);
   return true;
 }
 
-// Reads a pixel count: decimal digits only, at least 1, below 2^63.
+// A pixel count: decimal digits only, at least 1, at most 18 digits.
 bool ParsePixelCount(std::string_view text, uint64_t* count) {
   if (text.empty() || text.size() > 18) return false;
   uint64_t value = 0;
@@ -40,136 +96,243 @@ bool ParsePixelCount(std::string_view text, uint64_t* count) {
   return true;
 }
 
-// "WxH": each side is read as a size field would read it.
+// "WxH", "Wx" or "xH", each side digits only. A side left out is 0: it
+// follows the image's aspect ratio. A side given as 0 becomes 1 and one too
+// large to read a number above the largest size, so that the size check
+// refuses both.
 bool ParseResize(std::string_view text, int32_t* width, int32_t* height) {
   const size_t cross = text.find_first_of("xX");
-  if (cross == std::string_view::npos) return false;
-  const auto read = [](std::string_view side) {
-    char field[SIZE_FIELD_TEXT_CAPACITY] = {};
-    side.copy(field, std::min(side.size(), sizeof field - 1));
-    return ParseSizeField(field);
+  if (cross == std::string_view::npos || text.size() == 1) return false;
+  const auto side = [](std::string_view digits, int32_t* value) {
+    if (digits.empty()) {
+      *value = 0;
+      return true;
+    }
+    uint32_t number = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+    }
+    if (!ParseCount(digits, SIZE_FIELD_MAX + 1, &number)) number = SIZE_FIELD_MAX + 1;
+    *value = number == 0 ? 1 : static_cast<int32_t>(number);
+    return true;
   };
-  *width = read(text.substr(0, cross));
-  *height = read(text.substr(cross + 1));
-  return true;
+  return side(text.substr(0, cross), width) && side(text.substr(cross + 1), height);
 }
+
+class Parser {
+ public:
+  Parser(CliOptions* options, std::string* error) : options_(options), error_(error) {}
+
+  void Fail(std::string message) {
+    if (error_->empty()) *error_ = std::move(message);
+  }
+
+  void Apply(const OptionSpec& spec, std::string_view value, std::string_view spelled) {
+    ConversionSettings& settings = options_->settings;
+    switch (spec.option) {
+      case Option::Help:
+        help = true;
+        break;
+      case Option::Version:
+        version = true;
+        break;
+      case Option::Quiet:
+        options_->quiet = true;
+        break;
+      case Option::Verbose:
+        options_->verbose = true;
+        break;
+      case Option::Json:
+        options_->json = true;
+        break;
+      case Option::Jobs:
+        if (!ParseCount(value, CLI_MAX_JOBS, &options_->jobs) || options_->jobs == 0) {
+          Fail("invalid job count '" + std::string(value) + "' for " + std::string(spelled) +
+               " (1 to " + std::to_string(CLI_MAX_JOBS) + ")");
+        }
+        break;
+      case Option::MaxPixels:
+        if (!ParsePixelCount(value, &options_->maxPixels)) {
+          Fail("invalid pixel count '" + std::string(value) + "' for " + std::string(spelled));
+        }
+        break;
+      case Option::OutputDir:
+        if (value.empty()) Fail("empty folder name for " + std::string(spelled));
+        options_->outputDir = value;
+        break;
+      case Option::Recursive:
+        options_->recursive = true;
+        break;
+      case Option::Null:
+        options_->nullSeparated = true;
+        break;
+      case Option::FilesFrom:
+        if (value.empty()) Fail("empty file name for " + std::string(spelled));
+        options_->filesFrom = value;
+        break;
+      case Option::SkipExisting:
+        options_->skipExisting = true;
+        break;
+      case Option::Newer:
+        options_->newer = true;
+        break;
+      case Option::AllTypes:
+        settings.acceptAllTypes = true;
+        break;
+      case Option::Uncompressed:
+        uncompressed = true;
+        settings.rleOutput = 0;
+        break;
+      case Option::Resize:
+        if (!ParseResize(value, &settings.targetWidth, &settings.targetHeight)) {
+          Fail("invalid size '" + std::string(value) + "' for " + std::string(spelled) +
+               " (WxH, Wx or xH, for example 256x256)");
+          break;
+        }
+        resize = true;
+        settings.resample = 1;
+        break;
+      case Option::Filter:
+        if (value == "bilinear") {
+          settings.resampleMethod = RESAMPLE_BILINEAR;
+        } else if (value == "anisotropy-hq") {
+          settings.resampleMethod = RESAMPLE_AREA_AVERAGE;
+        } else {
+          Fail("invalid filter '" + std::string(value) + "' for " + std::string(spelled) +
+               " (bilinear or anisotropy-hq)");
+        }
+        break;
+      case Option::Bmp:
+        options_->bmp = true;
+        break;
+    }
+  }
+
+  // One word that starts with "--" and is not "--" itself. Returns how
+  // many of the following words it took as its value (0 or 1).
+  int Long(std::string_view word, const char* next) {
+    std::string_view name = word.substr(2);
+    std::string_view value;
+    bool inlineValue = false;
+    if (const size_t equals = name.find('='); equals != name.npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+      inlineValue = true;
+    }
+    const OptionSpec* spec = FindLong(name);
+    const std::string spelled = "--" + std::string(name);
+    if (spec == nullptr) {
+      Fail("unrecognized option '" + spelled + "'");
+      return 0;
+    }
+    if (!spec->takesValue) {
+      if (inlineValue) Fail("option '" + spelled + "' doesn't allow an argument");
+      Apply(*spec, {}, spelled);
+      return 0;
+    }
+    if (inlineValue) {
+      Apply(*spec, value, spelled);
+      return 0;
+    }
+    if (next == nullptr) {
+      Fail("option '" + spelled + "' requires an argument");
+      return 0;
+    }
+    Apply(*spec, next, spelled);
+    return 1;
+  }
+
+  // A word of bundled short options ("-qv", "-j4", "-o DIR").
+  int Short(std::string_view word, const char* next) {
+    for (size_t at = 1; at < word.size(); ++at) {
+      const OptionSpec* spec = FindShort(word[at]);
+      const std::string spelled = std::string("-") + word[at];
+      if (spec == nullptr) {
+        Fail("invalid option -- '" + std::string(1, word[at]) + "'");
+        return 0;
+      }
+      if (!spec->takesValue) {
+        Apply(*spec, {}, spelled);
+        continue;
+      }
+      if (at + 1 < word.size()) {
+        Apply(*spec, word.substr(at + 1), spelled);
+        return 0;
+      }
+      if (next == nullptr) {
+        Fail("option requires an argument -- '" + std::string(1, word[at]) + "'");
+        return 0;
+      }
+      Apply(*spec, next, spelled);
+      return 1;
+    }
+    return 0;
+  }
+
+  bool help = false;
+  bool version = false;
+  bool resize = false;
+  bool uncompressed = false;
+
+ private:
+  CliOptions* options_;
+  std::string* error_;
+};
 
 }  // namespace
 
 int CliParseArguments(int argc, const char* const* argv, CliOptions* options, std::string* error) {
   *options = CliOptions{};
   error->clear();
-  bool help = false;
-  bool version = false;
-  bool resize = false;
-  bool uncompressed = false;
+  Parser parser(options, error);
   bool filesOnly = false;
-
-  const auto fail = [&](std::string message) {
-    if (error->empty()) *error = std::move(message);
-  };
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i] != nullptr ? argv[i] : "";
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    // A lone "-" is a name, as for most tools that take files.
     if (filesOnly || word.size() < 2 || word[0] != '-') {
       options->files.emplace_back(word);
-      continue;
-    }
-    if (word == "--") {
+    } else if (word == "--") {
       filesOnly = true;
-      continue;
-    }
-
-    std::string_view name = word;
-    OptionValue inlineValue;
-    if (const size_t equals = word.find('='); word.starts_with("--") && equals != word.npos) {
-      name = word.substr(0, equals);
-      inlineValue = {true, word.substr(equals + 1)};
-    }
-    const auto takesValue = [&](OptionValue* value) {
-      if (inlineValue.present) {
-        *value = inlineValue;
-      } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-        *value = {true, argv[++i]};
-      } else {
-        fail("option '" + std::string(name) + "' needs a value");
-        return false;
-      }
-      return true;
-    };
-    const auto noValue = [&]() {
-      if (inlineValue.present) fail("option '" + std::string(name) + "' takes no value");
-    };
-
-    OptionValue value;
-    if (name == "--help" || name == "-h") {
-      noValue();
-      help = true;
-    } else if (name == "--version") {
-      noValue();
-      version = true;
-    } else if (name == "--uncompressed") {
-      noValue();
-      uncompressed = true;
-      options->settings.rleOutput = 0;
-    } else if (name == "--bmp") {
-      noValue();
-      options->bmp = true;
-    } else if (name == "--quiet") {
-      noValue();
-      options->quiet = true;
-    } else if (name == "--resize") {
-      if (!takesValue(&value)) continue;
-      if (!ParseResize(value.text, &options->settings.targetWidth,
-                       &options->settings.targetHeight)) {
-        fail("--resize wants WxH, for example 256x256, not '" + std::string(value.text) + "'");
-        continue;
-      }
-      resize = true;
-      options->settings.resample = 1;
-    } else if (name == "--filter") {
-      if (!takesValue(&value)) continue;
-      if (value.text == "bilinear") {
-        options->settings.resampleMethod = RESAMPLE_BILINEAR;
-      } else if (value.text == "anisotropy-hq") {
-        options->settings.resampleMethod = RESAMPLE_AREA_AVERAGE;
-      } else {
-        fail("--filter is bilinear or anisotropy-hq, not '" + std::string(value.text) + "'");
-        continue;
-      }
-    } else if (name == "--jobs") {
-      if (!takesValue(&value)) continue;
-      if (!ParseJobs(value.text, &options->jobs)) {
-        fail("--jobs wants a number from 1 to " + std::to_string(CLI_MAX_JOBS) + ", not '" +
-             std::string(value.text) + "'");
-      }
-    } else if (name == "--max-pixels") {
-      if (!takesValue(&value)) continue;
-      if (!ParsePixelCount(value.text, &options->maxPixels)) {
-        fail("--max-pixels wants a number of pixels, not '" + std::string(value.text) + "'");
-      }
+    } else if (word[1] == '-') {
+      i += parser.Long(word, next);
     } else {
-      fail("unknown option '" + std::string(word) + "'");
+      i += parser.Short(word, next);
     }
   }
 
-  if (help) return CLI_PARSE_HELP;
-  if (version) return CLI_PARSE_VERSION;
-  if (options->bmp && resize) fail("--bmp cannot be combined with --resize");
-  if (options->bmp && uncompressed) fail("--bmp cannot be combined with --uncompressed");
-  if (options->files.empty()) fail("no input files");
+  if (parser.help) return CLI_PARSE_HELP;
+  if (parser.version) return CLI_PARSE_VERSION;
+  if (options->bmp && parser.resize) parser.Fail("--bmp cannot be combined with --resize");
+  if (options->bmp && parser.uncompressed) {
+    parser.Fail("--bmp cannot be combined with --uncompressed");
+  }
+  if (options->bmp && options->settings.acceptAllTypes) {
+    parser.Fail("--bmp cannot be combined with --all-types");
+  }
+  if (options->nullSeparated && options->filesFrom.empty()) {
+    parser.Fail("--null needs --files-from");
+  }
+  if (options->skipExisting && options->newer) {
+    parser.Fail("--skip-existing cannot be combined with --newer");
+  }
+  if (options->files.empty() && options->filesFrom.empty()) parser.Fail("no input files");
   if (!error->empty()) return CLI_PARSE_USAGE_ERROR;
-  if (resize && (!SizeFieldIsValid(options->settings.targetWidth) ||
-                 !SizeFieldIsValid(options->settings.targetHeight))) {
-    return CLI_PARSE_SIZE_ERROR;
+  const ConversionSettings& settings = options->settings;
+  if (parser.resize) {
+    const bool widthOk = settings.targetWidth == 0 || SizeFieldIsValid(settings.targetWidth);
+    const bool heightOk = settings.targetHeight == 0 || SizeFieldIsValid(settings.targetHeight);
+    if (!widthOk || !heightOk || (settings.targetWidth == 0 && settings.targetHeight == 0)) {
+      return CLI_PARSE_SIZE_ERROR;
+    }
   }
   return CLI_PARSE_RUN;
 }
 
-uint32_t CliJobCount(const CliOptions& options, uint32_t processors) {
+uint32_t CliJobCount(const CliOptions& options, size_t files, uint32_t processors) {
   uint32_t jobs =
       options.jobs != 0 ? options.jobs : std::clamp<uint32_t>(processors, 1, CLI_MAX_JOBS);
-  const size_t files = options.files.size();
   if (files < jobs) jobs = static_cast<uint32_t>(files);
   return jobs < 1 ? 1 : jobs;
 }

@@ -65,11 +65,13 @@ bool MakeTempName(const char* targetPath, char* out, size_t capacity) {
 int CreateNamedTemp(PlatformOutputFile* out, const char* targetPath) {
   for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
     if (!MakeTempName(targetPath, out->tempPath, sizeof out->tempPath)) break;
+    if (!PlatformCleanupBeginMaking()) break;
     out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
     // 0666 through the umask: the mode any created file gets.
     const int fd = open(out->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
     const int error = errno;
+    PlatformCleanupEndMaking();
+    if (fd >= 0) return fd;
     PlatformCleanupForget(out->cleanupSlot);
     out->cleanupSlot = -1;
     if (error != EEXIST) break;
@@ -112,13 +114,12 @@ bool LinkUnnamed(int fd, const char* name) {
 
 // The replaced file's owner and group first (changing them clears set-ID
 // bits), then its permission bits. Owner and group pass where the process
-// may set them; the group alone where only that is allowed.
+// may set them, the group alone where only that is allowed; otherwise the
+// file stays the process's own.
 void KeepPermissions(const PlatformOutputFile* out) {
   const int fd = static_cast<int>(out->file);
   if (fchown(fd, out->owner, out->group) != 0) {
-    if (fchown(fd, static_cast<uid_t>(-1), out->group) != 0) {
-      // Neither may be set: the file stays the process's own.
-    }
+    (void)fchown(fd, static_cast<uid_t>(-1), out->group);
   }
   fchmod(fd, static_cast<mode_t>(out->mode));
 }
@@ -189,9 +190,15 @@ bool PlatformOutputCommit(PlatformOutputFile* out, const char* targetPath) {
     }
     for (int attempt = 0; attempt < TEMP_ATTEMPTS && out->tempPath[0] == '\0'; ++attempt) {
       if (!MakeTempName(targetPath, out->tempPath, sizeof out->tempPath)) break;
+      if (!PlatformCleanupBeginMaking()) {
+        out->tempPath[0] = '\0';
+        break;
+      }
       out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
-      if (LinkUnnamed(fd, out->tempPath)) break;
+      const bool linked = LinkUnnamed(fd, out->tempPath);
       const int error = errno;
+      PlatformCleanupEndMaking();
+      if (linked) break;
       Forget(out);
       if (error != EEXIST) break;
     }

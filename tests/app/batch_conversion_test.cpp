@@ -20,6 +20,10 @@
 #include "platform/platform_heap.h"
 #include "tests/app/batch_test_support.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace quorvel::test;
@@ -244,18 +248,32 @@ INSTANTIATE_TEST_SUITE_P(Fields, BatchResampling,
                                            // No row selected: nothing is resized.
                                            ResampleCase{"64", "48", -1, {10, 7, 5}}));
 
-TEST_F(BatchConversion, SamePathTwiceIsConvertedTwice) {
-  const std::string path = Add("a.png", RgbaPng(3, 3));
-  Select(path);
-  // When the second file starts, the first output is there; take it away.
-  bool removed = false;
-  ui.onEvent = [&](const UiEvent& e) {
-    if (e.text == Processing(1, 2)) removed = fs::remove(folder / "a.tga");
-  };
+// a.png and a.PNG (where names have a case), a.png and a.bin, or one path
+// picked twice, would write one output: the later file would replace the
+// earlier one's. The later one is refused before it is read, whether the
+// earlier one converts or fails.
+TEST_F(BatchConversion, ALaterFileWithAnEarlierOnesOutputIsRefused) {
+  const std::string first = Add("a.png", RgbaPng(3, 3));
+  const std::string upper = Add("a.bin", RgbaPng(5, 2));
+  Select(first);
+  const std::string broken = Add("b.png", Bytes{'n', 'o'});
+  const std::string sameAsBroken = Add("b.bin", RgbaPng(4, 4));
   Convert();
-  EXPECT_TRUE(removed);
   EXPECT_EQ(ReadTgaShape(folder / "a.tga"), (TgaShape{10, 3, 3}));
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"Completed!"}));
+  EXPECT_FALSE(fs::exists(folder / "b.tga"));
+  const auto refused = [](const std::string& path) {
+    return ErrorEvent("Error: '" + path +
+                      "' has the same output file as an earlier file of this batch");
+  };
+  EXPECT_EQ(ui.events, (std::vector<UiEvent>{
+                           Status(Processing(0, 5)),
+                           refused(upper),
+                           refused(first),
+                           ErrorEvent("Error: couldn't load PNG file '" + broken + "'"),
+                           refused(sameAsBroken),
+                           Status(BATCH_IDLE_STATUS),
+                           InformationEvent("Completed!"),
+                       }));
 }
 
 TEST_F(BatchConversion, AnExistingOutputIsReplaced) {
@@ -277,6 +295,41 @@ TEST_F(BatchConversion, AnOutputThatNamesTheInputIsRefused) {
                 Status(BATCH_IDLE_STATUS), InformationEvent("Completed!")}));
   EXPECT_EQ(ReadBytes(path), png);
   EXPECT_EQ(FilesUnder(folder.path()), (std::set<std::string>{"pic.tga"}));
+}
+
+// The input under another name: a hard link from the PNG to the output,
+// which no comparison of names sees (on Windows too, by file index).
+TEST_F(BatchConversion, AnOutputThatIsTheInputUnderAnotherNameIsRefused) {
+  const Bytes png = RgbaPng(3, 3);
+  WriteBytes(folder / "pic.tga", png);
+  fs::create_hard_link(folder / "pic.tga", folder / "pic.png");
+  const std::string path = folder / "pic.png";
+  Select(path);
+  Convert();
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"Error: output would overwrite the input file '" + path + "'",
+                                      "Completed!"}));
+  EXPECT_EQ(ReadBytes(path), png);
+}
+
+// A read-only output (the R attribute on Windows) is refused as the shell
+// would refuse to write it, and keeps its bytes.
+TEST_F(BatchConversion, AReadOnlyOutputIsRefusedAndKept) {
+#ifndef _WIN32
+  if (geteuid() == 0) GTEST_SKIP() << "root writes any file; the hostile tests drop the rights";
+#endif
+  const Bytes old = {'o', 'l', 'd'};
+  WriteBytes(folder / "a.tga", old);
+  fs::permissions(folder / "a.tga",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Add("a.png", RgbaPng(3, 3));
+  Convert();
+  fs::permissions(folder / "a.tga", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<std::string>{"Error: couldn't write TGA file '" + (folder / "a.tga") + "'",
+                                      "Completed!"}));
+  EXPECT_EQ(ReadBytes(folder / "a.tga"), old);
+  EXPECT_EQ(FilesUnder(folder.path()), (std::set<std::string>{"a.png", "a.tga"}));
 }
 
 TEST_F(BatchConversion, AnOutputThatCannotBeWrittenIsReported) {
@@ -363,8 +416,8 @@ TEST_F(BatchConversion, AnImageTooLargeForThePixelGridIsReportedWithTheLimit) {
 
 // An image that will not be 32-bit is refused from its header with the
 // import's message, so a damaged one gets that message too, not the
-// decoder's; asked to accept every type, the road decodes it and the import
-// refuses the bitmap as before.
+// decoder's; asked to accept every type, the road decodes every file and
+// converts the RGB one to 32 bits.
 TEST_F(BatchConversion, ATypeTheImportRefusesIsRefusedFromTheHeader) {
   const Bytes grey = PngBuilder()
                          .Ihdr({.width = 2, .height = 2, .bitDepth = 8, .colorType = 0})
@@ -387,8 +440,9 @@ TEST_F(BatchConversion, ATypeTheImportRefusesIsRefusedFromTheHeader) {
   Convert();
   EXPECT_EQ(ui.MessageTexts(),
             (std::vector<std::string>{"Error: couldn't decode PNG file '" + damaged + "'",
-                                      "Error: 24 bit file instead of 32 bit.", "Completed!"}));
+                                      "Completed!"}));
   EXPECT_EQ(ui.bitmapsDeleted, 3);
+  EXPECT_TRUE(fs::exists(folder / "rgb.tga"));
 }
 
 TEST_F(BatchConversion, ThePixelLimitRefusesLargerImages) {

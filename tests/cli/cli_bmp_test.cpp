@@ -199,7 +199,9 @@ TEST(CliBmp, EveryPngTypeReadsBackAsItsBitmap) {
   }
 }
 
-TEST(CliBmp, TheSameRulesForTheOutputPath) {
+// The tool's naming rule: ".png" replaced, any other name appended to, so
+// no output can name its own input.
+TEST(CliBmp, TheToolsNamingRuleAndAFolderInTheWay) {
   TempFolder folder, scratch;
   const Bytes png = RgbaPng(3, 3);
   WriteBytes(folder / "self.bmp", png);
@@ -207,14 +209,14 @@ TEST(CliBmp, TheSameRulesForTheOutputPath) {
   WriteBytes(folder / "dir.png", png);
   const CliRun run = RunCli({"--bmp", folder / "self.bmp", folder / "dir.png"}, scratch);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Error: output would overwrite the input file '" + (folder / "self.bmp") +
-                         "'\nError: couldn't write BMP file '" + (folder / "dir.bmp") +
-                         "'\nCompleted!\n");
+  EXPECT_EQ(run.err, "Error: '" + (folder / "dir.bmp") +
+                         "': couldn't write BMP file: Is a directory.\nCompleted!\n");
   EXPECT_EQ(ReadBytes(folder / "self.bmp"), png);
+  EXPECT_TRUE(fs::is_regular_file(folder / "self.bmp.bmp"));
   // Nothing else appears: no temporary is left behind.
   size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++entries;
-  EXPECT_EQ(entries, 3u);
+  EXPECT_EQ(entries, 4u);
 }
 
 }  // namespace

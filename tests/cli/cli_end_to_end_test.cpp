@@ -1,6 +1,7 @@
 // quorvel-cli started as a child process: it must write exactly the files
-// the window's loop writes, byte for byte, print the loop's messages in the
-// loop's order whatever the number of jobs, and exit with 0, 1 or 2.
+// the window's loop writes, byte for byte, name in its messages the files
+// the loop names, in the loop's order, print the same whatever the number
+// of jobs, and exit with 0, 1 or 2.
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -127,9 +128,34 @@ void ExpectSameAsTheLoop(const Mode& mode, const std::string& from,
     }
     return text;
   };
-  EXPECT_EQ(inFolder(oneRun.err, one), inFolder(loopLines, loop));
-  EXPECT_EQ(inFolder(threeRun.err, three), inFolder(loopLines, loop));
-  EXPECT_EQ(inFolder(manyRun.err, many), inFolder(loopLines, loop));
+  EXPECT_EQ(inFolder(threeRun.err, three), inFolder(oneRun.err, one));
+  EXPECT_EQ(inFolder(manyRun.err, many), inFolder(oneRun.err, one));
+  // The tool words its own lines, one for each of the loop's messages: where
+  // the loop's names a file the tool's names the same, and the import's
+  // message, which names none, comes back with the file's name in front.
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      out.push_back(text.substr(at, end - at));
+    }
+    return out;
+  };
+  const auto named = [](const std::string& line) {
+    const size_t at = line.find("'<dir>/");
+    return at == std::string::npos ? std::string() : line.substr(at, line.find('\'', at + 1) - at);
+  };
+  const std::vector<std::string> loopList = lines(inFolder(loopLines, loop));
+  const std::vector<std::string> toolList = lines(inFolder(oneRun.err, one));
+  ASSERT_EQ(toolList.size(), loopList.size()) << oneRun.err;
+  for (size_t i = 0; i < loopList.size(); ++i) {
+    if (!named(loopList[i]).empty()) {
+      EXPECT_EQ(named(toolList[i]), named(loopList[i])) << toolList[i];
+    } else {
+      EXPECT_NE(toolList[i].find(loopList[i].substr(loopList[i].find(' ') + 1)), std::string::npos)
+          << toolList[i];
+    }
+  }
   EXPECT_EQ(oneRun.status, expectedStatus);
   EXPECT_EQ(threeRun.status, expectedStatus);
   EXPECT_EQ(manyRun.status, expectedStatus);
@@ -154,10 +180,9 @@ TEST_P(CliSameAsTheLoop, OnGeneratedFiles) {
       PngFile({.width = 5, .height = 6, .bitDepth = 16, .colorType = 6}, PatternRows(5, 6, 8, 4)));
   WriteBytes(source / "e_rgb.png", RgbPng(4, 4));
   WriteBytes(source / "f_text.png", Bytes{'n', 'o', 't', ' ', 'p', 'n', 'g'});
-  WriteBytes(source / "g_self.tga", RgbaPng(3, 3));
-  const std::vector<std::string> names = {"a_rgba.png",   "b_tiny.png",    "c_row.png",
-                                          "d_rgba16.png", "e_rgb.png",     "f_text.png",
-                                          "g_self.tga",   "h_missing.png", "a_rgba.png"};
+  const std::vector<std::string> names = {"a_rgba.png",    "b_tiny.png", "c_row.png",
+                                          "d_rgba16.png",  "e_rgb.png",  "f_text.png",
+                                          "h_missing.png", "a_rgba.png"};
   ExpectSameAsTheLoop(GetParam(), source.path(), names, 1);
 }
 
@@ -188,25 +213,29 @@ TEST(CliExitStatus, OneWhenAnyFileFails) {
   const CliRun run = RunCli({folder / "a.png", odd}, scratch);
   EXPECT_EQ(run.status, 1);
   // The file name's line break does not break the message's line.
-  EXPECT_EQ(run.err,
-            "Error: couldn't load PNG file '" + folder.path() + "/new?line.png'\nCompleted!\n");
+  EXPECT_EQ(run.err, "Error: '" + folder.path() +
+                         "/new?line.png': No such file or directory.\nCompleted!\n");
   EXPECT_TRUE(fs::exists(folder / "a.tga"));
 }
 
-TEST(CliExitStatus, TwoForAUsageErrorWithTheUsageText) {
+TEST(CliExitStatus, TwoForAUsageErrorInOneLineAndAPointerToHelp) {
   TempFolder folder, scratch;
   WriteBytes(folder / "a.png", RgbaPng(3, 3));
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"--bmp", "--resize", "64x64", folder / "a.png"},
-      {"--jobs", "0", folder / "a.png"},
-      {"--nonsense", folder / "a.png"},
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "no input files"},
+      {{"--bmp", "--resize", "64x64", folder / "a.png"}, "--bmp cannot be combined with --resize"},
+      {{"--jobs", "0", folder / "a.png"}, "invalid job count '0' for --jobs (1 to 256)"},
+      {{"--nonsense", folder / "a.png"}, "unrecognized option '--nonsense'"},
+      {{"--files-from", folder / "missing.txt"},
+       "'" + (folder / "missing.txt") + "': No such file or directory"},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, error] : cases) {
     const CliRun run = RunCli(args, scratch);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("quorvel-cli: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("Usage: quorvel-cli"), std::string::npos) << run.err;
+    const std::string pointer = args.size() == 2 && args[0] == "--files-from"
+                                    ? ""
+                                    : "Try 'quorvel-cli --help' for more information.\n";
+    EXPECT_EQ(run.err, "quorvel-cli: " + error + "\n" + pointer);
     EXPECT_FALSE(fs::exists(folder / "a.tga"));
     EXPECT_FALSE(fs::exists(folder / "a.bmp"));
   }
@@ -215,7 +244,7 @@ TEST(CliExitStatus, TwoForAUsageErrorWithTheUsageText) {
 TEST(CliExitStatus, TwoForASizeErrorAndNothingConverted) {
   TempFolder folder, scratch;
   WriteBytes(folder / "a.png", RgbaPng(3, 3));
-  for (const char* size : {"2048x2049", "1x64", "abcx64"}) {
+  for (const char* size : {"2048x2049", "1x64", "0x", "x4000"}) {
     const CliRun run = RunCli({"--resize", size, folder / "a.png"}, scratch);
     EXPECT_EQ(run.status, 2) << size;
     EXPECT_EQ(run.err, "Size error, set correct size.\n") << size;
@@ -273,14 +302,14 @@ TEST(CliProgress, ShownOnATerminalUnlessQuiet) {
   EXPECT_NE(shown.find("Processing 0/2"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Processing 2/2"), std::string::npos) << shown;
   // Messages start on a blanked line, and the progress line is gone at the end.
-  EXPECT_NE(shown.find("\rError: couldn't load PNG file '" + missing + "'"), std::string::npos)
+  EXPECT_NE(shown.find("\rError: '" + missing + "': No such file or directory."), std::string::npos)
       << shown;
   EXPECT_GE(shown.size(), 12u);
   EXPECT_EQ(shown.substr(shown.size() - 13), "\rCompleted!\r\n") << shown;
 
+  // --quiet: the errors only.
   const std::string quiet = RunOnTerminal({"--quiet", folder / "a.png", missing});
-  EXPECT_EQ(quiet.find("Processing"), std::string::npos) << quiet;
-  EXPECT_NE(quiet.find("Completed!"), std::string::npos) << quiet;
+  EXPECT_EQ(quiet, "Error: '" + missing + "': No such file or directory.\r\n");
 }
 
 }  // namespace

@@ -36,8 +36,12 @@ inline std::string FileText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Runs the tool with args; standard output and error go to files in scratch.
-inline CliRun RunCli(const std::vector<std::string>& args, const TempFolder& scratch) {
+// Runs the tool with args; standard output and error go to files in scratch,
+// and standard input comes from `input`.
+inline CliRun RunCli(const std::vector<std::string>& args, const TempFolder& scratch,
+                     const std::string& input = {}) {
+  const std::string inPath = scratch / "stdin.txt";
+  WriteBytes(inPath, input);
   const std::string outPath = scratch / "stdout.txt";
   const std::string errPath = scratch / "stderr.txt";
   std::vector<char*> argv;
@@ -49,6 +53,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const TempFolder& scr
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

@@ -109,8 +109,8 @@ const char* PathName(ResizePath path) {
       return "portable";
     case ResizePath::Sse2:
       return "SSE2";
-    case ResizePath::Avx:
-      return "AVX";
+    case ResizePath::Avx2:
+      return "AVX2";
   }
   return "?";
 }
@@ -119,7 +119,7 @@ class ResizeFastIdentityTest : public ::testing::TestWithParam<Filter> {};
 
 TEST_P(ResizeFastIdentityTest, EveryPathGivesTheReferenceBytes) {
   const Filter& filter = GetParam();
-  const ResizePath paths[] = {ResizePath::Portable, ResizePath::Sse2, ResizePath::Avx};
+  const ResizePath paths[] = {ResizePath::Portable, ResizePath::Sse2, ResizePath::Avx2};
   std::mt19937 random(424242);
   int kind = 0;
   for (const Shape& shape : Shapes()) {
@@ -177,7 +177,7 @@ TEST(ResizePaths, ChosenPathIsAvailableAndPortableAlwaysIs) {
 }
 
 TEST(ResizePaths, UnavailablePathLeavesTheImageAlone) {
-  for (ResizePath path : {ResizePath::Portable, ResizePath::Sse2, ResizePath::Avx}) {
+  for (ResizePath path : {ResizePath::Portable, ResizePath::Sse2, ResizePath::Avx2}) {
     if (ResizePathAvailable(path)) continue;
     ScopedImage image;
     ASSERT_TRUE(FillImage(image.get(), 3, 3, std::vector<uint32_t>(9, Gray(7))));

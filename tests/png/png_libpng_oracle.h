@@ -111,7 +111,83 @@ inline bool ReadInto(const uint8_t* data, size_t size, bool ignoreCrc, LibpngIma
   return true;
 }
 
+// libpng's own expansion of any image to 8-bit RGBA: palette through PLTE
+// and tRNS, grey widened, a tRNS colour key to alpha, 16-bit samples cut to
+// their high byte, alpha 255 where the image has none.
+inline bool ReadRgbaInto(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height,
+                         std::vector<uint8_t>* rgba, std::vector<png_bytep>* rows) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Refuse, Quiet);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  Source source{data, size, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &source, Read);
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(png, info);
+  *width = png_get_image_width(png, info);
+  *height = png_get_image_height(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t{*width} * 4) png_error(png, "not RGBA");
+  rgba->assign(size_t{*width} * 4 * *height, 0);
+  rows->resize(*height);
+  for (uint32_t y = 0; y < *height; ++y) (*rows)[y] = &(*rgba)[size_t{y} * *width * 4];
+  png_read_image(png, rows->data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 }  // namespace libpng_detail
+
+// The image as libpng expands it to 8-bit RGBA rows, top row first. False
+// when libpng refuses the file.
+inline bool LibpngReadRgba(const std::vector<uint8_t>& file, uint32_t* width, uint32_t* height,
+                           std::vector<uint8_t>* rgba) {
+  std::vector<png_bytep> rows;
+  return libpng_detail::ReadRgbaInto(file.data(), file.size(), width, height, rgba, &rows);
+}
+
+// Empty when the 32-bit BGRA bitmap holds libpng's RGBA pixels; otherwise
+// the first difference.
+inline std::string CompareWithLibpngRgba(PlatformBitmap bitmap, uint32_t width, uint32_t height,
+                                         const std::vector<uint8_t>& rgba) {
+  PlatformBitmapDescription desc;
+  if (!PlatformDescribeBitmap(bitmap, &desc)) return "no bitmap";
+  std::ostringstream why;
+  if (desc.bmBitsPixel != 32 || static_cast<uint32_t>(desc.bmWidth) != width ||
+      static_cast<uint32_t>(desc.bmHeight) != height) {
+    why << desc.bmBitsPixel << "-bit " << desc.bmWidth << " x " << desc.bmHeight << ", libpng "
+        << width << " x " << height;
+    return why.str();
+  }
+  const auto* bits = static_cast<const uint8_t*>(desc.bmBits);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* ours = bits + static_cast<size_t>(y) * desc.bmWidthBytes + 4 * size_t{x};
+      const uint8_t* theirs = &rgba[(size_t{y} * width + x) * 4];
+      if (ours[0] != theirs[2] || ours[1] != theirs[1] || ours[2] != theirs[0] ||
+          ours[3] != theirs[3]) {
+        why << "pixel (" << x << ", " << y << "): ours BGRA " << +ours[0] << ' ' << +ours[1] << ' '
+            << +ours[2] << ' ' << +ours[3] << ", libpng RGBA " << +theirs[0] << ' ' << +theirs[1]
+            << ' ' << +theirs[2] << ' ' << +theirs[3];
+        return why.str();
+      }
+    }
+  }
+  return "";
+}
 
 // False when libpng refuses the file. With `ignoreCrc` libpng uses chunks
 // whose CRC is wrong and streams whose Adler-32 is wrong, as our decoder

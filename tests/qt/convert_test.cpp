@@ -241,6 +241,27 @@ TEST_F(ConvertTest, AMixedBatchReportsEveryFailureInOrderAndWritesTheRgbaFiles) 
   }
 }
 
+// a.png and a.PNG both become a.tga: the later one is refused with a
+// message, and the earlier one's output is the one written.
+TEST_F(ConvertTest, ALaterFileWithTheSameOutputIsRefused) {
+  const std::vector<uint8_t> pixels = TestPixels(3, 2);
+  const std::vector<uint8_t> other = TestPixels(2, 2);
+  WriteFile("a.png", PngFile({.width = 3, .height = 2, .bitDepth = 8, .colorType = 6},
+                             Scanlines(pixels, 3, 2, 4, 1)));
+  WriteFile("a.PNG", PngFile({.width = 2, .height = 2, .bitDepth = 8, .colorType = 6},
+                             Scanlines(other, 2, 2, 4, 1)));
+  SelectInDialog("\"a.png\" \"a.PNG\"");
+  ASSERT_EQ(state_.selectedCount, 2u);
+  const std::vector<SeenMessage> seen = Convert();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].text, "Error: '" + folder_.path() +
+                              "/a.PNG' has the same output file as an earlier file of this batch");
+  EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(seen[0].ownedByWindow);
+  EXPECT_EQ(seen[1].text, "Completed!");
+  ExpectTga("a.tga", 10, 3, 2, &pixels);
+}
+
 TEST_F(ConvertTest, ResamplingSettingsFromTheWindowShapeTheOutput) {
   const std::vector<uint8_t> pixels = TestPixels(3, 2);
   WriteFile("photo.png", PngFile({.width = 3, .height = 2, .bitDepth = 8, .colorType = 6},
