@@ -10,7 +10,8 @@
 //
 // The reference forms use none of this. The SSE2 lanes are built wherever
 // the compiler targets SSE2; the AVX2 lanes only in files compiled for AVX2
-// (__AVX2__), which run behind ResizeChosenPath's processor check.
+// (__AVX2__), which run only where the processor has AVX2
+// (resize_kernels.cpp).
 
 #include <cstdint>
 

@@ -257,16 +257,17 @@ class Session:
         if text:
             self.type(text)
 
-    def drag_files(self, drag_source, paths, caption, cid):
+    def drag_files(self, drag_source, paths, caption, cid, at=None):
         """Drags paths from the X drag source onto control cid of the window
-        with real pointer input; True when the window took the drop."""
+        (or onto the screen point at) with real pointer input; True when the
+        window took the drop."""
         source = subprocess.Popen([drag_source] + paths, env=dict(self.env, QT_QPA_PLATFORM="xcb"),
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
             if source.stdout.readline().strip() != "ready":
                 raise RuntimeError("the drag source did not start")
             time.sleep(0.5)
-            x, y = self.point("center", caption, cid)
+            x, y = at or self.point("center", caption, cid)
             # The source's window lies at the screen's top left corner.
             self.xdo("mousemove", 40, 30)
             time.sleep(0.2)
@@ -400,7 +401,8 @@ def select_files(s, f, names, folder):
     return s.text(MAIN, ID_COUNT)
 
 
-def convert_and_read_messages(s, f, close_while_busy=False, last="Completed!", wait_ms=20000):
+def convert_and_read_messages(s, f, close_while_busy=False, last="Completed!", wait_ms=20000,
+                              at_first_box=None):
     """Click Convert; read and dismiss every message box up to the one that
     says last; returns [(caption, text, icon)] and the status lines seen
     while each box was open."""
@@ -414,6 +416,8 @@ def convert_and_read_messages(s, f, close_while_busy=False, last="Completed!", w
         caption, text, icon, x, y = box
         seen.append((caption, text, icon))
         statuses.append(s.text(MAIN, ID_STATUS))
+        if at_first_box and len(seen) == 1:
+            at_first_box(box)
         if close_while_busy and len(seen) == 1:
             # The wait cursor over the dialog, the box's own arrow over it.
             left, top, width, height = s.window_rect(MAIN)
@@ -570,7 +574,27 @@ def run_outside_dialog(args, f, work):
                                                os.path.join(folder, "loose.png")], MAIN, ID_STATUS)
         f.check(took, "the window takes a drop of files")
         f.equal(s.text(MAIN, ID_COUNT), "6", "the folder's 5 PNG files and the loose file selected")
-        seen, _ = convert_and_read_messages(s, f)
+
+        def drop_while_busy(box):
+            # The import's box has no owner: the dialog beside it is enabled
+            # and the drop reaches it, during the batch.
+            left, top, width, height = s.window_rect(MAIN)
+            _, out = s.probe("msgbox", 1000)
+            fields = out.rstrip("\n").split("\t")
+            _, found = s.probe("find", fields[0])
+            bl, bt, bw, bh = (int(v) for v in found.split()[:4])
+            for px, py in ((left + 8, top + height // 2), (left + width - 8, top + height // 2),
+                           (left + width // 2, top + height - 8)):
+                if not (bl <= px < bl + bw and bt <= py < bt + bh):
+                    f.check(s.drag_files(args.drag_source, [os.path.join(folder, "loose.png")],
+                                         MAIN, ID_COUNT, at=(px, py)),
+                            "Wine hands the dialog a drop during the batch")
+                    break
+            else:
+                f.check(False, "a point of the dialog beside the message box")
+            f.equal(s.text(MAIN, ID_COUNT), "6", "a drop during the batch changes nothing")
+
+        seen, _ = convert_and_read_messages(s, f, at_first_box=drop_while_busy)
         f.equal(seen, expected_errors(os.path.join(folder, "art")), "the batch of the drop")
         f.equal(tga_outputs(os.path.join(folder, "art")), ["a_rgba.tga", "d_gradient.tga"],
                 "the dropped folder's RGBA files written")
