@@ -75,7 +75,7 @@ uint64_t PngRawSize64(const PngDecoder* decoder);
 // a raw size of 0: every row carries a filter byte).
 uint32_t PngRawSize(const PngDecoder* decoder);
 
-// ---- Rows and bitmap (png_unfilter.cpp, png_bitmap.cpp) --------------------
+// ---- Rows and bitmap (rows/png_unfilter.cpp, png_bitmap.cpp) ---------------
 
 // Undoes the filters of every row in rawData and writes the rows, converted
 // by `format` (one of the fifteen codes, the one of the decoder's pair), into
@@ -133,11 +133,11 @@ struct PngRowKernel {
   void (*paethPredictMany)(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
                            uint8_t* out, size_t count);
 };
-// The reference kernel (png_unfilter.cpp): the filters byte by byte, no pair
+// The reference kernel (rows/png_unfilter.cpp): the filters byte by byte, no pair
 // routine, the plain Paeth rule.
 extern const PngRowKernel PNG_ROW_KERNEL_REFERENCE;
 
-// The row kernels the features allow, best first (png_unfilter_fast.cpp):
+// The row kernels the features allow, best first (rows/png_unfilter_fast.cpp):
 // - "sse4.1": the Paeth lanes built for SSE4.1, the SSSE3 converters;
 // - "ssse3": the base lanes, the SSSE3 converters;
 // - "fast": the base lanes (SSE2 where the compiler targets it, as it does

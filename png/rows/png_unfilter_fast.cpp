@@ -285,7 +285,7 @@ void AverageRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t 
 namespace base {
 #define QUORVEL_ROW_LANES_TARGET
 #define QUORVEL_ROW_LANES_SSE41 0
-#include "png/png_unfilter_lanes_impl.h"
+#include "png/rows/png_unfilter_lanes_impl.h"
 #undef QUORVEL_ROW_LANES_TARGET
 #undef QUORVEL_ROW_LANES_SSE41
 }  // namespace base
@@ -295,7 +295,7 @@ namespace base {
 namespace sse41 {
 #define QUORVEL_ROW_LANES_TARGET [[gnu::target("sse4.1")]]
 #define QUORVEL_ROW_LANES_SSE41 1
-#include "png/png_unfilter_lanes_impl.h"
+#include "png/rows/png_unfilter_lanes_impl.h"
 #undef QUORVEL_ROW_LANES_TARGET
 #undef QUORVEL_ROW_LANES_SSE41
 }  // namespace sse41
