@@ -7,7 +7,7 @@
 
 #include "image/image_resize.h"
 #include "image/pixel_image.h"
-#include "image/resize_paths.h"
+#include "image/resize_kernels.h"
 #include "platform/platform_bitmap.h"
 
 namespace {
@@ -125,7 +125,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
       ->Args({4096, 512});
   b->Unit(benchmark::kMillisecond);
 }
-// The resamplers as the converter runs them (the fastest path this processor
+// The resamplers as the converter runs them (the best kernel this processor
 // has), then their reference forms, one target pixel at a time.
 BENCHMARK(BM_Resize<ResizeBilinear>)->Name("BM_ResizeBilinear")->Apply(Sizes);
 BENCHMARK(BM_Resize<ResizeAreaAverage>)->Name("BM_ResizeAreaAverage")->Apply(Sizes);

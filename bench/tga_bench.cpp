@@ -1,6 +1,6 @@
 // TGA writing throughput at 2048 x 2048, in megapixels per second: the type
-// 10 packets in memory, the packetizer alone on each of its paths and in its
-// reference form (into one buffer allocated once), and both types through
+// 10 packets in memory, the packetizer alone on each of its kernels, the reference
+// last (into one buffer allocated once), and both types through
 // SaveTga to a file (wall-clock time, the file system included: a RAM disk
 // where there is one, as for the road, so that the disk's own costs, such as
 // discarding the blocks of the file each save replaces, stay out of it).
@@ -66,28 +66,26 @@ void BM_TgaEncodeRle(benchmark::State& state) {
 }
 BENCHMARK(BM_TgaEncodeRle)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Paths 0 to 2 are TgaRlePath's Portable, Sse2 and Avx2; 3 is the reference.
+// Kernel k of the probed set's table, best first, the reference last.
 void BM_TgaRlePacketizer(benchmark::State& state) {
-  const int path = static_cast<int>(state.range(0));
+  const auto kernels = TgaRlePacketizerKernelsFor(CpuFeaturesProbed());
+  const size_t k = static_cast<size_t>(state.range(0));
   const int kind = static_cast<int>(state.range(1));
-  static const char* paths[] = {"portable", "sse2", "avx2", "reference"};
-  if (path < 3 && !TgaRlePathAvailable(static_cast<TgaRlePath>(path))) {
-    state.SkipWithError("path not available");
+  if (k >= kernels.count) {
+    state.SkipWithError("kernel not available");
     return;
   }
   const std::vector<uint32_t> pixels = Picture(kind);
   std::vector<uint8_t> out(TgaRleWorstCaseBytes(BENCH_SIZE, BENCH_SIZE));
   size_t bytes = 0;
   for (auto _ : state) {
-    bytes = path == 3 ? TgaRlePacketizerReference(pixels.data(), BENCH_SIZE, BENCH_SIZE, out.data(),
-                                                  out.size())
-                      : TgaRlePacketizerOnPath(static_cast<TgaRlePath>(path), pixels.data(),
-                                               BENCH_SIZE, BENCH_SIZE, out.data(), out.size());
+    bytes =
+        kernels.entries[k].kernel(pixels.data(), BENCH_SIZE, BENCH_SIZE, out.data(), out.size());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   if (bytes == 0) state.SkipWithError("packetizer refused the worst-case buffer");
-  state.SetLabel(std::string(paths[path]) + ", " + KindName(kind));
+  state.SetLabel(std::string(kernels.entries[k].name) + ", " + KindName(kind));
   SetRate(state);
 }
 BENCHMARK(BM_TgaRlePacketizer)

@@ -42,6 +42,14 @@ void CheckGuard(const std::vector<uint8_t>& out, size_t from) {
   }
 }
 
+// The row kernels this processor runs but the reference, which they are
+// held to (and which has no pair routine).
+PngRowKernels FastRowKernels() {
+  PngRowKernels kernels = PngRowKernelsFor(CpuFeaturesProbed());
+  --kernels.count;
+  return kernels;
+}
+
 void CheckUnfilter(uint8_t type, uint32_t distance, const std::vector<uint8_t>& raw,
                    const std::vector<uint8_t>* prev) {
   const auto n = static_cast<uint32_t>(raw.size());
@@ -49,11 +57,10 @@ void CheckUnfilter(uint8_t type, uint32_t distance, const std::vector<uint8_t>& 
   std::vector<uint8_t> outFast(n + ROW_SPARE + GUARD, GUARD_BYTE);
   const uint8_t* up = prev ? prev->data() : nullptr;
   const uint8_t* r = PngUnfilterRowReference(type, raw.data(), up, outRef.data(), n, distance);
-  PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX];
-  const uint32_t count = PngFastRowLevels(levels);
-  for (uint32_t l = 0; l < count; ++l) {
+  for (const auto& level : FastRowKernels()) {
     std::fill(outFast.begin(), outFast.end(), GUARD_BYTE);
-    const uint8_t* f = levels[l].path->unfilter(type, raw.data(), up, outFast.data(), n, distance);
+    const uint8_t* f =
+        level.kernel->path.unfilter(type, raw.data(), up, outFast.data(), n, distance);
     if ((r == nullptr) != (f == nullptr) || (r == raw.data()) != (f == raw.data())) {
       Fault("the row routines return different rows");
     }
@@ -72,13 +79,11 @@ void CheckRowPair(uint8_t type, uint32_t distance, const std::vector<uint8_t>& r
       PngUnfilterRowReference(type, raw0.data(), prev.data(), ref0.data(), n, distance);
   const uint8_t* row1 =
       row0 ? PngUnfilterRowReference(type, raw1.data(), row0, ref1.data(), n, distance) : nullptr;
-  PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX];
-  const uint32_t count = PngFastRowLevels(levels);
-  for (uint32_t l = 0; l < count; ++l) {
+  for (const auto& level : FastRowKernels()) {
     std::vector<uint8_t> fast0(n + ROW_SPARE + GUARD, GUARD_BYTE);
     std::vector<uint8_t> fast1(n + ROW_SPARE + GUARD, GUARD_BYTE);
-    levels[l].path->pair(type, raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(), n,
-                         distance);
+    level.kernel->path.pair(type, raw0.data(), raw1.data(), prev.data(), fast0.data(), fast1.data(),
+                            n, distance);
     if (row1 && (memcmp(row0, fast0.data(), n) != 0 || memcmp(row1, fast1.data(), n) != 0)) {
       Fault("the row pair differs from two reference rows");
     }
@@ -93,8 +98,12 @@ void CheckConverters(const std::vector<uint8_t>& row) {
     std::vector<uint8_t> outRef(2 * size_t{count} + GUARD, GUARD_BYTE);
     std::vector<uint8_t> outFast(2 * size_t{count} + GUARD, GUARD_BYTE);
     const uint32_t wroteRef = PngFormatConverter(info.code)(row.data(), count, outRef.data());
-    const uint32_t wroteFast = PngFastRowConverter(info.code)(row.data(), count, outFast.data());
-    if (wroteRef != wroteFast || outRef != outFast) Fault("the converters differ");
+    for (const auto& level : FastRowKernels()) {
+      std::fill(outFast.begin(), outFast.end(), GUARD_BYTE);
+      const uint32_t wroteFast =
+          level.kernel->path.converter(info.code)(row.data(), count, outFast.data());
+      if (wroteRef != wroteFast || outRef != outFast) Fault("the converters differ");
+    }
   }
 }
 

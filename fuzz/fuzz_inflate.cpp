@@ -110,17 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t error = 0;
   uint32_t fastError = 0;
   const int ok = inflate(PngInflate, &raw, &error);
-  const int fastOk = inflate(PngInflateFast, &fastRaw, &fastError);
-  if (fastOk != ok || fastError != error) Fault("the fast inflate decides otherwise");
-  if (ok && std::memcmp(raw, fastRaw, rawSize) != 0) Fault("the fast inflate's bytes differ");
-  free(fastRaw);
-  // Its steps built for the base instruction set, which this processor may
-  // not take on its own.
-  const int portableOk = inflate(PngInflateFastPortable, &fastRaw, &fastError);
-  if (portableOk != ok || fastError != error) Fault("the portable fast inflate decides otherwise");
-  if (ok && std::memcmp(raw, fastRaw, rawSize) != 0)
-    Fault("the portable fast inflate's bytes differ");
-  free(fastRaw);
+  // Every other kernel this processor runs.
+  PngInflateKernels kernels = PngInflateKernelsFor(CpuFeaturesProbed());
+  --kernels.count;  // the reference itself
+  for (const auto& kernel : kernels) {
+    const int fastOk = inflate(kernel.kernel, &fastRaw, &fastError);
+    if (fastOk != ok || fastError != error) Fault("a fast inflate decides otherwise");
+    if (ok && std::memcmp(raw, fastRaw, rawSize) != 0) Fault("a fast inflate's bytes differ");
+    free(fastRaw);
+  }
 
   std::vector<uint8_t> control;
   int zlib = ZlibControl(stream, streamSize, &control, size_t{rawSize} + 1);

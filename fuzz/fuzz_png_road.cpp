@@ -21,7 +21,7 @@
 #include "image/image_resize.h"
 #include "image/pixel_image.h"
 #include "image/pixel_image_owner.h"
-#include "image/resize_paths.h"
+#include "image/resize_kernels.h"
 #include "platform/platform_bitmap.h"
 #include "platform/platform_heap.h"
 #include "platform/platform_message.h"
@@ -114,23 +114,21 @@ void CheckResized(const PixelImage& image, int16_t width, int16_t height) {
   CheckTgaOutputs(image);
 }
 
-// Every path the processor runs gives the resized bytes of the reference.
-void CheckResizePaths(const PixelImage& source, const PixelImage& resized,
-                      bool (*onPath)(PixelImage*, int16_t, int16_t, ResizePath),
-                      void (*reference)(PixelImage*, int16_t, int16_t)) {
+// Every kernel the processor runs gives the resized bytes of the reference.
+void CheckResizeKernels(const PixelImage& source, const PixelImage& resized,
+                        ResizeKernels (*kernelsFor)(CpuFeatures)) {
   const size_t bytes = static_cast<size_t>(source.width) * source.height * 4;
   const size_t resizedBytes = static_cast<size_t>(resized.width) * resized.height * 4;
-  for (int path = -1; path <= static_cast<int>(ResizePath::Avx2); ++path) {
+  // The probed set's table holds every kernel this machine runs, the
+  // reference last.
+  for (const auto& entry : kernelsFor(CpuFeaturesProbed())) {
     PixelImageOwner copy;
     if (!PixelImageAllocate(copy.get(), source.width, source.height)) Fault("no copy");
     std::memcpy(copy.get()->pixels, source.pixels, bytes);
-    if (path < 0)
-      reference(copy.get(), resized.width, resized.height);
-    else if (!onPath(copy.get(), resized.width, resized.height, static_cast<ResizePath>(path)))
-      continue;
+    ResizeWithKernel(copy.get(), resized.width, resized.height, entry.kernel);
     if (copy.get()->width != resized.width || copy.get()->height != resized.height ||
         std::memcmp(copy.get()->pixels, resized.pixels, resizedBytes) != 0) {
-      Fault("a resize path differs from the reference");
+      Fault("a resize kernel differs from the best one");
     }
   }
 }
@@ -163,7 +161,7 @@ void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t tar
               static_cast<size_t>(image.get()->width) * image.get()->height * 4);
   ResizeBilinear(copy.get(), targetWidth, targetHeight);
   CheckResized(*copy.get(), targetWidth, targetHeight);
-  CheckResizePaths(*image.get(), *copy.get(), ResizeBilinearOnPath, ResizeBilinearReference);
+  CheckResizeKernels(*image.get(), *copy.get(), ResizeBilinearKernelsFor);
   PixelImageOwner averaged;
   if (!PixelImageAllocate(averaged.get(), image.get()->width, image.get()->height))
     Fault("no copy");
@@ -171,8 +169,7 @@ void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t tar
               static_cast<size_t>(image.get()->width) * image.get()->height * 4);
   ResizeAreaAverage(averaged.get(), targetWidth, targetHeight);
   CheckResized(*averaged.get(), targetWidth, targetHeight);
-  CheckResizePaths(*image.get(), *averaged.get(), ResizeAreaAverageOnPath,
-                   ResizeAreaAverageReference);
+  CheckResizeKernels(*image.get(), *averaged.get(), ResizeAreaAverageKernelsFor);
 }
 
 // The resize target from the file's last bytes (the IEND CRC of most files):

@@ -123,14 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fault("the reference packetizer gives other packets");
   }
 
-  // Every path this processor runs, into a block of exactly the size needed.
-  for (TgaRlePath path : {TgaRlePath::Portable, TgaRlePath::Sse2, TgaRlePath::Avx2}) {
-    if (!TgaRlePathAvailable(path)) continue;
+  // Every kernel this processor runs, into a block of exactly the size needed.
+  for (CpuFeatures mask : CpuFeatureMasksRunnable()) {
+    const TgaRlePacketizerKernel kernel = TgaRlePacketizerKernelsFor(mask).Best().kernel;
     auto* exact = static_cast<uint8_t*>(malloc(packetBytes));
-    if (TgaRlePacketizerOnPath(path, pixels.data(), width, height, exact, packetBytes) !=
-            packetBytes ||
+    if (kernel(pixels.data(), width, height, exact, packetBytes) != packetBytes ||
         std::memcmp(exact, packets, packetBytes) != 0) {
-      Fault("a packetizer path gives other packets");
+      Fault("a packetizer kernel gives other packets");
     }
     free(exact);
   }

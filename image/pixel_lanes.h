@@ -10,7 +10,8 @@
 //
 // The reference forms use none of this. The SSE2 lanes are built wherever
 // the compiler targets SSE2; the AVX2 lanes only in files compiled for AVX2
-// (__AVX2__), which run behind ResizeChosenPath's processor check.
+// (__AVX2__), which run only where the processor has AVX2
+// (resize_kernels.cpp).
 
 #include <cstdint>
 
@@ -51,14 +52,12 @@ inline void PixelLanesFinishPlain(__m128 sums, __m128 inverseTotal, uint32_t* ou
 }
 
 struct PixelLanesSse2 {
-  using Total = __m128;   // the sum of the weights, in every lane
+  using Total = __m128;   // 1 / the sum of the weights, in every lane
   using Cells = __m128i;  // four 32-bit lanes
   struct Sum {
     __m128d low;   // blue, green
     __m128d high;  // red, alpha
   };
-
-  static Cells CellsZero() { return _mm_setzero_si128(); }
 
   // (b, g, r, a) times (a, a, a, 1) in 16-bit lanes: each product is below
   // 2^16, so the low half that pmullw keeps is all of it.
@@ -98,6 +97,15 @@ struct PixelLanesSse2 {
   // wLeft * pixels[0] + wRight * pixels[1], premultiplied.
   static Sum BlendNeighbours(const uint32_t* pixels, double wLeft, double wRight) {
     return Add(Weighted(CellsOf(pixels[0]), wLeft), Weighted(CellsOf(pixels[1]), wRight));
+  }
+
+  // first * pixels[0] + n * (pixels[1] + ... + pixels[inner]) + last *
+  // pixels[inner + 1], premultiplied: one source row under an area span.
+  static Sum RowSpan(const uint32_t* pixels, int32_t inner, int32_t first, int32_t last,
+                     int32_t n) {
+    Sum sum = Add(Weighted(CellsOf(pixels[0]), first), Weighted(CellsOf(pixels[inner + 1]), last));
+    if (inner > 0) sum = Add(sum, Weighted(CellsSum(pixels + 1, inner), n));
+    return sum;
   }
 
   static Sum Weighted(Cells cells, double weight) {
@@ -142,8 +150,6 @@ struct PixelLanesAvx2 {
 
   using Cells = __m128i;
   using Sum = __m256d;  // blue, green, red, alpha
-
-  static Cells CellsZero() { return _mm_setzero_si128(); }
 
   static Cells CellsOf(uint32_t pixel) {
     const __m128i ints = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(pixel)));
@@ -199,6 +205,17 @@ struct PixelLanesAvx2 {
         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(both)), _mm256_set1_pd(wLeft)),
         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(both, 1)),
                       _mm256_set1_pd(wRight)));
+  }
+
+  // RowSpan in 32-bit lanes, converted once. The weights of the span add up
+  // to the source width s, so every lane stays below s * 2^16 < 2^31.
+  static Sum RowSpan(const uint32_t* pixels, int32_t inner, int32_t first, int32_t last,
+                     int32_t n) {
+    Cells sum = _mm_add_epi32(_mm_mullo_epi32(CellsOf(pixels[0]), _mm_set1_epi32(first)),
+                              _mm_mullo_epi32(CellsOf(pixels[inner + 1]), _mm_set1_epi32(last)));
+    if (inner > 0)
+      sum = _mm_add_epi32(sum, _mm_mullo_epi32(CellsSum(pixels + 1, inner), _mm_set1_epi32(n)));
+    return _mm256_cvtepi32_pd(sum);
   }
 
   static Sum Weighted(Cells cells, double weight) {

@@ -1,5 +1,5 @@
 // The area-average resampler's AVX2 form. This file alone is compiled for AVX2
-// (image/CMakeLists.txt), and runs only where ResizePathAvailable finds it.
+// (image/CMakeLists.txt), and runs only where the processor has AVX2 (resize_kernels.cpp).
 
 #include "image/resize_forms.h"
 

@@ -23,7 +23,7 @@
 namespace {
 
 // Target columns are done in chunks whose spans and sums sit on the stack
-// (48 KB). A chunk wide enough for most targets lets a large shrink read each
+// (80 KB). A chunk wide enough for most targets lets a large shrink read each
 // source row in one run; in short runs that jump from row to row the hardware
 // prefetcher falls behind.
 constexpr int32_t AREA_CHUNK = 1024;
@@ -32,16 +32,19 @@ constexpr int32_t AREA_CHUNK = 1024;
 // the colour without alpha, for the pixels that nothing visible covers.
 template <typename Ops, bool PLAIN = false>
 inline typename Ops::Sum AreaRowSum(const uint32_t* row, const AreaSpan& span, int32_t n) {
-  auto of = [](uint32_t pixel) { return PLAIN ? Ops::PlainOf(pixel) : Ops::CellsOf(pixel); };
-  typename Ops::Sum sum = Ops::Weighted(of(row[span.start]), span.first);
-  if (span.end == span.start) return sum;
-  if (span.end > span.start + 1) {
-    const uint32_t* inner = row + span.start + 1;
-    const int32_t count = span.end - span.start - 1;
-    sum = Ops::Add(
-        sum, Ops::Weighted(PLAIN ? Ops::PlainSum(inner, count) : Ops::CellsSum(inner, count), n));
+  if (!PLAIN) {
+    if (span.end == span.start) return Ops::Weighted(Ops::CellsOf(row[span.start]), span.first);
+    // Two cells (enlarging, or near the same size) load as neighbours.
+    if (span.end == span.start + 1)
+      return Ops::BlendNeighbours(row + span.start, span.first, span.last);
+    return Ops::RowSpan(row + span.start, span.end - span.start - 1, span.first, span.last, n);
   }
-  return Ops::Add(sum, Ops::Weighted(of(row[span.end]), span.last));
+  typename Ops::Sum sum = Ops::Weighted(Ops::PlainOf(row[span.start]), span.first);
+  if (span.end == span.start) return sum;
+  if (span.end > span.start + 1)
+    sum = Ops::Add(
+        sum, Ops::Weighted(Ops::PlainSum(row + span.start + 1, span.end - span.start - 1), n));
+  return Ops::Add(sum, Ops::Weighted(Ops::PlainOf(row[span.end]), span.last));
 }
 
 // The pixels that nothing visible covers (bit k of `missing` for out[k]):
@@ -74,21 +77,37 @@ void ResizeAreaAverageLanes(const PixelImage& source, PixelImage* resized) {
   const size_t stride = static_cast<size_t>(source.width);
   AreaSpan spans[AREA_CHUNK];
   typename Ops::Sum sums[AREA_CHUNK];
+  typename Ops::Sum carried[AREA_CHUNK];  // one source row's sums across
   for (int32_t c0 = 0; c0 < newWidth; c0 += AREA_CHUNK) {
     const int32_t count = newWidth - c0 < AREA_CHUNK ? newWidth - c0 : AREA_CHUNK;
     for (int32_t c = 0; c < count; ++c) spans[c] = AreaSpanOf(c0 + c, source.width, newWidth);
+    int32_t carriedRow = -1;
     for (int32_t r = 0; r < newHeight; ++r) {
       const AreaSpan rows = AreaSpanOf(r, source.height, newHeight);
+      const int32_t nextStart =
+          r + 1 < newHeight ? AreaSpanOf(r + 1, source.height, newHeight).start : -1;
       for (int32_t i = rows.start; i <= rows.end; ++i) {
-        const uint32_t* row = source.pixels + static_cast<size_t>(i) * stride;
         const double weight = AreaSpanWeight(rows, i, newHeight);
-        if (i == rows.start) {
-          for (int32_t c = 0; c < count; ++c)
-            sums[c] = Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight);
-        } else {
-          for (int32_t c = 0; c < count; ++c)
-            sums[c] =
-                Ops::Add(sums[c], Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight));
+        const bool first = i == rows.start;
+        if (i != carriedRow && i == rows.end && nextStart == i) {
+          // The last source row of a target row is often the first of the
+          // next (always when enlarging): its sums across are kept.
+          const uint32_t* row = source.pixels + static_cast<size_t>(i) * stride;
+          for (int32_t c = 0; c < count; ++c) carried[c] = AreaRowSum<Ops>(row, spans[c], newWidth);
+          carriedRow = i;
+        }
+        if (i == carriedRow) {
+          for (int32_t c = 0; c < count; ++c) {
+            const typename Ops::Sum part = Ops::Scale(carried[c], weight);
+            sums[c] = first ? part : Ops::Add(sums[c], part);
+          }
+          continue;
+        }
+        const uint32_t* row = source.pixels + static_cast<size_t>(i) * stride;
+        for (int32_t c = 0; c < count; ++c) {
+          const typename Ops::Sum part =
+              Ops::Scale(AreaRowSum<Ops>(row, spans[c], newWidth), weight);
+          sums[c] = first ? part : Ops::Add(sums[c], part);
         }
       }
       uint32_t* out = resized->pixels + static_cast<size_t>(r) * newWidth + c0;

@@ -40,7 +40,7 @@ uint32_t AreaPixel(const uint32_t* pixels, size_t stride, int32_t newWidth, int3
 
 }  // namespace
 
-void ResizeAreaAverageReferenceForm(const PixelImage& source, PixelImage* resized) {
+void ResizeAreaAverageReferenceKernel(const PixelImage& source, PixelImage* resized) {
   const size_t stride = static_cast<size_t>(source.width);
   const int32_t newWidth = resized->width;
   const int32_t newHeight = resized->height;

@@ -22,9 +22,12 @@
 // Unnamed for the reason given in resize_bilinear_taps.h.
 namespace {
 
-// Target columns are done in chunks, so the tables and the two blended rows
-// of a chunk sit on the stack (about 24 KB) and in the first-level cache.
-constexpr int32_t BILINEAR_CHUNK = 256;
+// Target columns are done in chunks whose tables and two blended rows sit on
+// the stack (about 170 KB; every thread that converts has a megabyte or
+// more). A chunk as wide as the widest target reads each source row in one
+// run: in chunks of 256 columns a 4096 -> 2048 shrink read 2 KB of a row,
+// then jumped to the next, and ran a third slower (the prefetcher falls behind).
+constexpr int32_t BILINEAR_CHUNK = 2048;
 
 template <typename Ops>
 struct BilinearChunk {

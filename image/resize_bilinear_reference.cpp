@@ -40,7 +40,7 @@ uint32_t BilinearPixel(const uint32_t* pixels, size_t stride, const BilinearTap&
 
 }  // namespace
 
-void ResizeBilinearReferenceForm(const PixelImage& source, PixelImage* resized) {
+void ResizeBilinearReferenceKernel(const PixelImage& source, PixelImage* resized) {
   const size_t stride = static_cast<size_t>(source.width);
   uint32_t* out = resized->pixels;
   for (int32_t r = 0; r < resized->height; ++r) {

@@ -27,6 +27,17 @@ CleanupSlot slots[CLEANUP_SLOTS];
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
 
+// Files being registered and created, on every thread, and on this one (a
+// signal handled on a thread inside its own bracket must not wait for it:
+// the thread never returns to close it).
+std::atomic<int> making{0};
+thread_local int makingHere = 0;
+std::atomic<bool> ending{false};
+
+// How long the handler waits for other threads' files to exist: far longer
+// than one open, far shorter than a user's patience.
+constexpr long MAKING_WAIT_ROUNDS = 50'000'000;
+
 }  // namespace
 
 int32_t PlatformCleanupRegister(const char* path) {
@@ -47,7 +58,27 @@ void PlatformCleanupForget(int32_t slot) {
   slots[slot].state.store(SLOT_FREE, std::memory_order_release);
 }
 
+bool PlatformCleanupBeginMaking() {
+  // With the handler's store and load below, in one total order: either
+  // this sees `ending`, or the handler sees this bracket open and waits.
+  making.fetch_add(1);
+  ++makingHere;
+  if (ending.load()) {
+    PlatformCleanupEndMaking();
+    return false;
+  }
+  return true;
+}
+
+void PlatformCleanupEndMaking() {
+  --makingHere;
+  making.fetch_sub(1);
+}
+
 void PlatformCleanupRunAll() {
+  ending.store(true);
+  for (long round = 0; round < MAKING_WAIT_ROUNDS && making.load() > makingHere; ++round) {
+  }
   for (CleanupSlot& slot : slots) {
     if (slot.state.load(std::memory_order_acquire) == SLOT_READY) {
       PlatformRemoveFileForCleanup(slot.path);

@@ -9,7 +9,7 @@ constexpr uint64_t RAW_SIZE_MAX = 0xFFFFFFFFu;
 
 }  // namespace
 
-int PngDecodeWith(PngDecoder* decoder, int (*inflate)(PngDecoder*)) {
+int PngDecodeWith(PngDecoder* decoder, PngInflateKernel inflate) {
   if (decoder->state != PNG_STATE_LOADED) {
     decoder->error = PNG_ERROR_BAD_STATE;
     return 0;

@@ -539,6 +539,7 @@ Stop InflateStepsPortable(FastBits* home, const Tables* t, uint8_t* start, uint8
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#define QUORVEL_INFLATE_BMI2 1
 // The same steps where the processor has BMI2: shifts by a register's count
 // and the low-bits mask of the extra bits without the count in CL.
 [[gnu::target("bmi2")]] Stop InflateStepsBmi2(FastBits* home, const Tables* t, uint8_t* start,
@@ -546,13 +547,6 @@ Stop InflateStepsPortable(FastBits* home, const Tables* t, uint8_t* start, uint8
   return InflateSteps<false>(home, t, start, to, end);
 }
 #endif
-
-FastSteps ChooseFastSteps() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("bmi2")) return InflateStepsBmi2;
-#endif
-  return InflateStepsPortable;
-}
 
 // Past the stream's end the code of all-zero bits repeats for ever. An end
 // of block ends the block; a literal or a match, repeated, would run past
@@ -620,10 +614,33 @@ int InflateWith(PngDecoder* decoder, FastSteps steps) {
 
 }  // namespace
 
-int PngInflateFast(PngDecoder* decoder) {
-  return InflateWith(decoder, ChooseFastSteps());
+namespace {
+
+int InflateFast(PngDecoder* decoder) {
+  return InflateWith(decoder, InflateStepsPortable);
 }
 
-int PngInflateFastPortable(PngDecoder* decoder) {
-  return InflateWith(decoder, InflateStepsPortable);
+#if defined(QUORVEL_INFLATE_BMI2)
+int InflateFastBmi2(PngDecoder* decoder) {
+  return InflateWith(decoder, InflateStepsBmi2);
+}
+#endif
+
+constexpr KernelEntry<PngInflateKernel> INFLATE_KERNELS[] = {
+#if defined(QUORVEL_INFLATE_BMI2)
+    {"bmi2", CPU_FEATURE_BMI2, InflateFastBmi2},
+#endif
+    {"fast", 0, InflateFast},
+    {"reference", 0, PngInflate},
+};
+
+}  // namespace
+
+PngInflateKernels PngInflateKernelsFor(CpuFeatures features) {
+  return KernelsAllowed<3>(INFLATE_KERNELS, features);
+}
+
+int PngInflateFast(PngDecoder* decoder) {
+  static const PngInflateKernel best = PngInflateKernelsFor(CpuFeaturesProbed()).Best().kernel;
+  return best(decoder);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/kernel_table.h"
 #include "platform/platform_bitmap.h"
 #include "png/png_decoder.h"
 #include "png/png_pixel_format.h"
@@ -45,19 +46,25 @@ int PngParseChunks(PngDecoder* decoder);
 // ---- Inflate (png_inflate.cpp, png_huffman.cpp) ----------------------------
 
 // Inflates the IDAT stream into rawData (rawSize bytes). 1 or 0; every
-// failure leaves PNG_ERROR_CORRUPT. PngInflate is the reference, one bit at
-// a time; PngInflateFast (png_inflate_fast.cpp) reads the same streams to
-// the same bytes and failures through lookup tables, and is what PngDecode
-// runs.
-int PngInflate(PngDecoder* decoder);
-int PngInflateFast(PngDecoder* decoder);
-// PngInflateFast with its steps built for the base instruction set, whatever
-// the processor has, so that tests compare that build with the reference too.
-int PngInflateFastPortable(PngDecoder* decoder);
+// failure leaves PNG_ERROR_CORRUPT. Every kernel reads the same streams to
+// the same bytes and failures.
+using PngInflateKernel = int (*)(PngDecoder* decoder);
 
-// PngDecode with the inflate of the caller's choice, so tests can take the
-// reference path through the same allocation and state rules.
-int PngDecodeWith(PngDecoder* decoder, int (*inflate)(PngDecoder*));
+// The inflate kernels the features allow, best first
+// (png_inflate_fast.cpp): "bmi2" and "fast", the lookup-table steps built
+// with and without BMI2's shifts, and "reference" (png_inflate.cpp, one bit
+// at a time).
+using PngInflateKernels = KernelTable<PngInflateKernel, 3>;
+PngInflateKernels PngInflateKernelsFor(CpuFeatures features);
+
+// The reference kernel, the table's last.
+int PngInflate(PngDecoder* decoder);
+// The best kernel of the processor's features: what PngDecode runs.
+int PngInflateFast(PngDecoder* decoder);
+
+// PngDecode with the inflate kernel of the caller's choice, through the same
+// allocation and state rules.
+int PngDecodeWith(PngDecoder* decoder, PngInflateKernel inflate);
 
 // ---- Geometry (png_geometry.cpp) -------------------------------------------
 
@@ -111,43 +118,37 @@ struct PngRowPath {
 };
 
 // PngUnfilterRows over the routines of `path`. PngUnfilterRows takes the
-// fast path (png_unfilter_fast.cpp); PngUnfilterRowsReference the reference
-// routines, byte by byte. Both give the same bitmap bytes and results.
+// best row kernel of the processor; PngUnfilterRowsReference the reference
+// routines, byte by byte. All give the same bitmap bytes and results.
 int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
                         const PngRowPath* path);
 int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t format);
 const uint8_t* PngUnfilterRowReference(uint8_t type, const uint8_t* raw, const uint8_t* prev,
                                        uint8_t* out, uint32_t n, uint32_t d);
-const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_t* prev,
-                                  uint8_t* out, uint32_t n, uint32_t d);
-// The fast path's PngUnfilterPairRoutine.
-void PngUnfilterRowPairFast(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
-                            const uint8_t* prev, uint8_t* out0, uint8_t* out1, uint32_t n,
-                            uint32_t d);
-// One level of the instruction set the fast rows are built for: its row
-// routines, and its lane predictor as PngPaethPredictMany runs it.
-struct PngFastRowLevel {
-  const char* name;
-  const PngRowPath* path;
+
+// One kernel of the row walk: its row routines, and the Paeth predictor of
+// its lanes for `count` triples.
+struct PngRowKernel {
+  PngRowPath path;
   void (*paethPredictMany)(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
                            uint8_t* out, size_t count);
 };
-inline constexpr uint32_t PNG_FAST_ROW_LEVEL_MAX = 2;
-// The levels this processor can run, best first, so that tests compare each
-// with the reference; returns how many (1 or 2). PngUnfilterRows and the
-// single routines here (PngUnfilterRowFast, PngUnfilterRowPairFast,
-// PngPaethPredictMany) take the first.
-uint32_t PngFastRowLevels(PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX]);
+// The reference kernel (png_unfilter.cpp): the filters byte by byte, no pair
+// routine, the plain Paeth rule.
+extern const PngRowKernel PNG_ROW_KERNEL_REFERENCE;
+
+// The row kernels the features allow, best first (png_unfilter_fast.cpp):
+// - "sse4.1": the Paeth lanes built for SSE4.1, the SSSE3 converters;
+// - "ssse3": the base lanes, the SSSE3 converters;
+// - "fast": the base lanes (SSE2 where the compiler targets it, as it does
+//   on every x86-64), converters that move whole pixels;
+// - "reference".
+using PngRowKernels = KernelTable<const PngRowKernel*, 4>;
+PngRowKernels PngRowKernelsFor(CpuFeatures features);
+
 // The Paeth predictor without branches: equal to the rule (left when pa <=
 // pb and pa <= pc, else up when pb <= pc, else upleft) for all 2^24 inputs.
 uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft);
-// The same predictor as the fast rows compute it in vector lanes where the
-// target has them, for `count` triples.
-void PngPaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
-                         uint8_t* out, size_t count);
-// The converter the fast path uses for a format code: the same bytes as the
-// reference converter of that code.
-PngRowConverter PngFastRowConverter(PngPixelFormat format);
 
 // Bytes of one bitmap row: ceil(width * outputBitsPerPixel / 8) rounded up
 // to a multiple of 4, the DIB rule (width * bits + 31) / 32 * 4.

@@ -36,6 +36,26 @@ struct WorkBlock {
 
 }  // namespace
 
+namespace {
+
+int PaethPredictor(int left, int up, int upLeft) {
+  int pa = up - upLeft;
+  int pb = left - upLeft;
+  int pc = pa + pb;
+  pa = pa < 0 ? -pa : pa;
+  pb = pb < 0 ? -pb : pb;
+  pc = pc < 0 ? -pc : pc;
+  return (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : upLeft);
+}
+
+void PaethPredictManyReference(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
+                               uint8_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    out[i] = static_cast<uint8_t>(PaethPredictor(left[i], up[i], upLeft[i]));
+}
+
+}  // namespace
+
 const uint8_t* PngUnfilterRowReference(uint8_t type, const uint8_t* raw, const uint8_t* prev,
                                        uint8_t* out, uint32_t n, uint32_t d) {
   uint32_t lead = d < n ? d : n;  // bytes with no left neighbour
@@ -75,17 +95,7 @@ const uint8_t* PngUnfilterRowReference(uint8_t type, const uint8_t* raw, const u
       } else {
         for (uint32_t j = 0; j < lead; ++j) out[j] = static_cast<uint8_t>(raw[j] + prev[j]);
         for (uint32_t j = lead; j < n; ++j) {
-          int left = out[j - d];
-          int up = prev[j];
-          int upLeft = prev[j - d];
-          int pa = up - upLeft;
-          int pb = left - upLeft;
-          int pc = pa + pb;
-          pa = pa < 0 ? -pa : pa;
-          pb = pb < 0 ? -pb : pb;
-          pc = pc < 0 ? -pc : pc;
-          int predictor = (pa <= pb && pa <= pc) ? left : (pb <= pc ? up : upLeft);
-          out[j] = static_cast<uint8_t>(raw[j] + predictor);
+          out[j] = static_cast<uint8_t>(raw[j] + PaethPredictor(out[j - d], prev[j], prev[j - d]));
         }
       }
       return out;
@@ -99,9 +109,6 @@ namespace {
 PngRowConverter ReferenceConverter(PngPixelFormat format) {
   return PngConverterTable[format & 0xFF];
 }
-
-constexpr PngRowPath REFERENCE_ROW_PATH = {PngUnfilterRowReference, ReferenceConverter,
-                                           PngScatterBytes, nullptr};
 
 // The three row buffers of the walk: the row above and the one or two rows
 // being made never share a buffer.
@@ -222,8 +229,12 @@ void PngScatter4Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow,
   }
 }
 
+const PngRowKernel PNG_ROW_KERNEL_REFERENCE = {
+    {PngUnfilterRowReference, ReferenceConverter, PngScatterBytes, nullptr},
+    PaethPredictManyReference};
+
 int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t format) {
-  return PngUnfilterRowsWith(decoder, bits, format, &REFERENCE_ROW_PATH);
+  return PngUnfilterRowsWith(decoder, bits, format, &PNG_ROW_KERNEL_REFERENCE.path);
 }
 
 int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,

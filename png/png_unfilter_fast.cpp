@@ -3,8 +3,8 @@
 // filter distance, a branch-free Paeth, SSE2 where the target has it, two
 // Average or Paeth rows at once, and row converters and a pixel scatter
 // that move whole pixels. The routines around the Paeth predictor
-// (png_unfilter_lanes_impl.h) are built twice, for SSE2 and for SSE4.1,
-// and FastRowLevel picks one at run time.
+// (png_unfilter_lanes_impl.h) are built twice, for SSE2 and for SSE4.1;
+// PngRowKernelsFor lists the kernels they make up.
 //
 // Bounds: `raw` and `prev` (either may lie inside rawData) are read only
 // inside their n bytes, whole 16-byte blocks first and the rest byte by
@@ -359,18 +359,22 @@ template <uint32_t B>
 }
 #endif
 
-// The one place where the fast path picks its converters.
+// The converters of the fast kernels: the reference's, but for the two
+// that swap red and blue, which move whole pixels; with SSSE3 those are one
+// shuffle a block.
 PngRowConverter FastConverter(PngPixelFormat format) {
-  PngRowConverter reference = PngConverterTable[format & 0xFF];
+  const PngRowConverter reference = PngConverterTable[format & 0xFF];
+  return reference == RowRgbaToBgra ? RowRgbaToBgraFast : reference;
+}
+
 #if defined(QUORVEL_HAVE_SSSE3_ROWS)
-  if (reference == RowRgbaToBgra && __builtin_cpu_supports("ssse3")) return RowSwapRedBlueSsse3<4>;
-#endif
-  if (reference == RowRgbaToBgra) return RowRgbaToBgraFast;
-#if defined(QUORVEL_HAVE_SSSE3_ROWS)
-  if (reference == RowRgbToBgr && __builtin_cpu_supports("ssse3")) return RowSwapRedBlueSsse3<3>;
-#endif
+PngRowConverter Ssse3Converter(PngPixelFormat format) {
+  const PngRowConverter reference = PngConverterTable[format & 0xFF];
+  if (reference == RowRgbaToBgra) return RowSwapRedBlueSsse3<4>;
+  if (reference == RowRgbToBgr) return RowSwapRedBlueSsse3<3>;
   return reference;
 }
+#endif
 
 // Whole pixels of B bytes to their places in the image row: the same
 // placing and bound as PngScatterBytes.
@@ -410,22 +414,30 @@ void ScatterBytesFast(int pass, uint32_t outputBitsPerPixel, uint32_t stride,
   }
 }
 
-constexpr PngRowPath BASE_ROW_PATH = {base::UnfilterRowFastImpl, FastConverter, ScatterBytesFast,
-                                      base::RowPairFastImpl};
-constexpr PngFastRowLevel BASE_LEVEL = {"base", &BASE_ROW_PATH, base::PaethPredictMany};
+constexpr PngRowKernel FAST_KERNEL = {
+    {base::UnfilterRowFastImpl, FastConverter, ScatterBytesFast, base::RowPairFastImpl},
+    base::PaethPredictMany};
+#if defined(QUORVEL_HAVE_SSSE3_ROWS)
+constexpr PngRowKernel SSSE3_KERNEL = {
+    {base::UnfilterRowFastImpl, Ssse3Converter, ScatterBytesFast, base::RowPairFastImpl},
+    base::PaethPredictMany};
+#endif
 #if defined(QUORVEL_HAVE_SSE41_ROWS)
-constexpr PngRowPath SSE41_ROW_PATH = {sse41::UnfilterRowFastImpl, FastConverter, ScatterBytesFast,
-                                       sse41::RowPairFastImpl};
-constexpr PngFastRowLevel SSE41_LEVEL = {"sse4.1", &SSE41_ROW_PATH, sse41::PaethPredictMany};
+constexpr PngRowKernel SSE41_KERNEL = {
+    {sse41::UnfilterRowFastImpl, Ssse3Converter, ScatterBytesFast, sse41::RowPairFastImpl},
+    sse41::PaethPredictMany};
 #endif
 
-// The one place where the fast path picks its row routines.
-const PngFastRowLevel* FastRowLevel() {
+constexpr KernelEntry<const PngRowKernel*> ROW_KERNELS[] = {
 #if defined(QUORVEL_HAVE_SSE41_ROWS)
-  if (__builtin_cpu_supports("sse4.1")) return &SSE41_LEVEL;
+    {"sse4.1", CPU_FEATURE_SSE41 | CPU_FEATURE_SSSE3, &SSE41_KERNEL},
 #endif
-  return &BASE_LEVEL;
-}
+#if defined(QUORVEL_HAVE_SSSE3_ROWS)
+    {"ssse3", CPU_FEATURE_SSSE3, &SSSE3_KERNEL},
+#endif
+    {"fast", 0, &FAST_KERNEL},
+    {"reference", 0, &PNG_ROW_KERNEL_REFERENCE},
+};
 
 }  // namespace
 
@@ -448,33 +460,11 @@ uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft) {
   return static_cast<uint8_t>((bc & notA) | (a & ~notA));
 }
 
-void PngPaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
-                         uint8_t* out, size_t count) {
-  FastRowLevel()->paethPredictMany(left, up, upLeft, out, count);
-}
-
-const uint8_t* PngUnfilterRowFast(uint8_t type, const uint8_t* raw, const uint8_t* prev,
-                                  uint8_t* out, uint32_t n, uint32_t d) {
-  return FastRowLevel()->path->unfilter(type, raw, prev, out, n, d);
-}
-
-void PngUnfilterRowPairFast(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
-                            const uint8_t* prev, uint8_t* out0, uint8_t* out1, uint32_t n,
-                            uint32_t d) {
-  FastRowLevel()->path->pair(type, raw0, raw1, prev, out0, out1, n, d);
-}
-
-PngRowConverter PngFastRowConverter(PngPixelFormat format) {
-  return FastConverter(format);
+PngRowKernels PngRowKernelsFor(CpuFeatures features) {
+  return KernelsAllowed<4>(ROW_KERNELS, features);
 }
 
 int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
-  return PngUnfilterRowsWith(decoder, bits, format, FastRowLevel()->path);
-}
-
-uint32_t PngFastRowLevels(PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX]) {
-  uint32_t count = 0;
-  if (FastRowLevel() != &BASE_LEVEL) levels[count++] = *FastRowLevel();
-  levels[count++] = BASE_LEVEL;
-  return count;
+  static const PngRowKernel* const best = PngRowKernelsFor(CpuFeaturesProbed()).Best().kernel;
+  return PngUnfilterRowsWith(decoder, bits, format, &best->path);
 }

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/kernel_table.h"
+
 // Per row 4 * width + width / 128 + 2 bytes, at least what any row takes:
 // raw packets hold four bytes a pixel plus one header byte, and a run packet
 // (five bytes for two or more pixels) saves at least three bytes on the raw
@@ -25,31 +27,25 @@ uint64_t TgaRleWorstCaseBytes(int32_t width, int32_t height);
 // Writes the packets of the width x height pixels (rows back to back) to
 // `out`. Returns the number of bytes written, or 0 when they would exceed
 // `capacity` or a size is below 1; nothing beyond `capacity` is written.
+// Every kernel has this form and gives the same bytes.
+using TgaRlePacketizerKernel = size_t (*)(const uint32_t* pixels, int32_t width, int32_t height,
+                                          uint8_t* out, size_t capacity);
+
+// The packetizer SaveTga uses: the best kernel of the processor's features.
 size_t TgaRlePacketizer(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
                         size_t capacity);
 
-// The same packets pixel by pixel, as the state machine reads: the reference
-// that TgaRlePacketizer (tga_rle_packetizer_fast.cpp, run scans and 32-bit
-// compares) is held to.
+// The kernels the features allow, best first:
+// - "avx2", "sse2": the walk over a bit mask of equal neighbours
+//   (tga_rle_packetizer_fast.cpp), its mask filled thirty-two or sixteen
+//   neighbours a movemask;
+// - "fast": the same walk, its mask filled by one compare a pixel, for any
+//   processor;
+// - "reference": the packets pixel by pixel, as the state machine reads
+//   (tga_rle_packetizer_reference.cpp), that every other kernel is held to.
+using TgaRlePacketizerKernels = KernelTable<TgaRlePacketizerKernel, 4>;
+TgaRlePacketizerKernels TgaRlePacketizerKernelsFor(CpuFeatures features);
+
+// The reference kernel, the table's last.
 size_t TgaRlePacketizerReference(const uint32_t* pixels, int32_t width, int32_t height,
                                  uint8_t* out, size_t capacity);
-
-// The fast packetizer's ways of comparing pixels, for the tests and
-// benchmarks that hold each to the reference. TgaRlePacketizer uses the one
-// TgaRleChosenPath names; all give the same bytes.
-enum class TgaRlePath {
-  Portable,  // one compare a pixel, for any processor
-  Sse2,      // sixteen neighbours a movemask
-  Avx2,      // thirty-two neighbours a movemask
-};
-
-// Whether this build has the path and this processor can run it.
-bool TgaRlePathAvailable(TgaRlePath path);
-
-// The fastest available path; decided here and nowhere else.
-TgaRlePath TgaRleChosenPath();
-
-// TgaRlePacketizer on a given path; 0, with nothing written, when the path
-// is not available.
-size_t TgaRlePacketizerOnPath(TgaRlePath path, const uint32_t* pixels, int32_t width,
-                              int32_t height, uint8_t* out, size_t capacity);

@@ -23,14 +23,13 @@
 
 #include <cstring>
 
-#include "tga/tga_rle_packetizer.h"
+#include "tga/tga_rle_packetizer_kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define TGA_RLE_HAVE_AVX2 1
 #endif
 
 namespace {
@@ -108,7 +107,7 @@ void FillMaskSse2(uint64_t* words, const uint32_t* p, int32_t base, int32_t widt
 }
 #endif
 
-#if defined(TGA_RLE_HAVE_AVX2)
+#if defined(QUORVEL_TGA_RLE_AVX2)
 // The same words 32 bits per movemask. The packs work within each 128-bit
 // half, so the four-pixel groups of the eight compares g0 .. g3 (low and
 // high halves l, h) come out as g0l g1l g2l g3l g0h g1h g2h g3h, and one
@@ -257,30 +256,9 @@ uint8_t* PacketizeRow(uint8_t* at, const uint8_t* end, const uint32_t* p, int32_
   }
 }
 
-TgaMaskFillFn PathFill(TgaRlePath path) {
-  switch (path) {
-    case TgaRlePath::Portable:
-      return FillMaskPortable;
-    case TgaRlePath::Sse2:
-#if defined(__SSE2__)
-      return FillMaskSse2;
-#else
-      return nullptr;
-#endif
-    case TgaRlePath::Avx2:
-#if defined(TGA_RLE_HAVE_AVX2)
-      // Also false when the operating system does not save the AVX registers.
-      return __builtin_cpu_supports("avx2") ? FillMaskAvx2 : nullptr;
-#else
-      return nullptr;
-#endif
-  }
-  return nullptr;
-}
-
 size_t PacketizeWith(TgaMaskFillFn fill, const uint32_t* pixels, int32_t width, int32_t height,
                      uint8_t* out, size_t capacity) {
-  if (!fill || width < 1 || height < 1) return 0;
+  if (width < 1 || height < 1) return 0;
   uint8_t* at = out;
   const uint8_t* end = out + capacity;
   const uint32_t* row = pixels;
@@ -295,22 +273,21 @@ size_t PacketizeWith(TgaMaskFillFn fill, const uint32_t* pixels, int32_t width, 
 
 }  // namespace
 
-bool TgaRlePathAvailable(TgaRlePath path) {
-  return PathFill(path) != nullptr;
+size_t TgaRlePacketizerFast(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
+                            size_t capacity) {
+  return PacketizeWith(FillMaskPortable, pixels, width, height, out, capacity);
 }
 
-TgaRlePath TgaRleChosenPath() {
-  if (TgaRlePathAvailable(TgaRlePath::Avx2)) return TgaRlePath::Avx2;
-  if (TgaRlePathAvailable(TgaRlePath::Sse2)) return TgaRlePath::Sse2;
-  return TgaRlePath::Portable;
+#if defined(__SSE2__)
+size_t TgaRlePacketizerSse2(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
+                            size_t capacity) {
+  return PacketizeWith(FillMaskSse2, pixels, width, height, out, capacity);
 }
+#endif
 
-size_t TgaRlePacketizerOnPath(TgaRlePath path, const uint32_t* pixels, int32_t width,
-                              int32_t height, uint8_t* out, size_t capacity) {
-  return PacketizeWith(PathFill(path), pixels, width, height, out, capacity);
+#if defined(QUORVEL_TGA_RLE_AVX2)
+size_t TgaRlePacketizerAvx2(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
+                            size_t capacity) {
+  return PacketizeWith(FillMaskAvx2, pixels, width, height, out, capacity);
 }
-
-size_t TgaRlePacketizer(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
-                        size_t capacity) {
-  return PacketizeWith(PathFill(TgaRleChosenPath()), pixels, width, height, out, capacity);
-}
+#endif

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
@@ -48,6 +51,43 @@ bool IsUserInput(const QEvent* event) {
       return false;
   }
 }
+
+// Qt's own file dialog opens at a size where a size of some hundred KiB or a
+// modification date is cut to "34....". Its detail columns follow their
+// contents and the name takes what is left, in a dialog wide enough for all
+// of them. Qt builds those widgets only when it shows its own dialog, so the
+// sizes are set when it is first shown; a desktop's dialog is left alone.
+class FileDialogColumnsFitter : public QObject {
+ public:
+  explicit FileDialogColumnsFitter(QFileDialog* dialog) : QObject(dialog), dialog_(dialog) {
+    dialog->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == dialog_ && event->type() == QEvent::Show) {
+      dialog_->removeEventFilter(this);
+      Fit();
+    }
+    return false;
+  }
+
+ private:
+  void Fit() {
+    const QFontMetrics metrics(dialog_->font());
+    dialog_->resize(std::max(dialog_->width(), metrics.averageCharWidth() * 110),
+                    std::max(dialog_->height(), metrics.height() * 28));
+    auto* details = dialog_->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (details == nullptr) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+  }
+
+  QFileDialog* dialog_;
+};
 
 bool IsFieldCheckKey(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
@@ -179,17 +219,18 @@ void MainWindow::CloseDialog(int result) {
 }
 
 int MainWindow::ChooseFiles(SelectedFileList* chosen) {
-  // Qt's own dialog rather than the desktop's, so that it behaves the same
-  // everywhere and a test can find it (by this name) and drive it.
+  // The desktop's own dialog where the platform theme or the portal offers
+  // one; Qt's dialog otherwise, sized so its columns show their texts whole.
+  // A test finds the dialog by this name and drives Qt's.
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("selectFilesDialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilter(
       QStringLiteral("%1 (%2)").arg(QString::fromLatin1(SELECT_FILES_FILTER_LABEL),
                                     QString::fromLatin1(SELECT_FILES_FILTER_PATTERN)));
   dialog.selectFile(QString::fromLatin1(SELECT_FILES_INITIAL_NAME));
+  new FileDialogColumnsFitter(&dialog);
   if (dialog.exec() != QDialog::Accepted) return SELECT_FILES_CANCELLED;
 
   const QStringList files = dialog.selectedFiles();

@@ -21,6 +21,7 @@ void KeepControlHandles(HWND dialog) {
 bool InitDialog(HWND window, Win32MainDialogUi* ui) {
   KeepControlHandles(window);
   Win32SubclassSizeFields(program.widthField, program.heightField);
+  Win32OwnStatusLineDrawing(program.statusLine);
   const bool result = MainDialogInit(ui, &program.state);
   // Files dropped anywhere on the dialog, its controls included, come here.
   DragAcceptFiles(window, TRUE);
@@ -56,6 +57,13 @@ bool RunCommand(WPARAM wParam, LPARAM lParam, Win32MainDialogUi* ui) {
 }  // namespace
 
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Drawing acts on nothing, and the status line must show the progress
+  // while the batch runs.
+  if (message == WM_DRAWITEM && wParam == IDC_STATUS) {
+    Win32DrawStatusLine(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
+    return TRUE;
+  }
   if (!MainDialogAccepts(&program.state)) {
     // Over the dialog the pointer shows that the batch is running; a message
     // box of the batch is a window of its own with its own arrow.

@@ -42,3 +42,8 @@ void Win32SubclassSizeFields(HWND widthField, HWND heightField);
 
 // The system's wait cursor, until the window under the pointer sets another.
 void Win32ShowWaitCursor();
+
+// The status line drawn by the dialog (WM_DRAWITEM) in place of the static's
+// own drawing, which hides the end of a text that is slightly too wide.
+void Win32OwnStatusLineDrawing(HWND statusLine);
+void Win32DrawStatusLine(const DRAWITEMSTRUCT* item);

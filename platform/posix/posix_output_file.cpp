@@ -65,11 +65,13 @@ bool MakeTempName(const char* targetPath, char* out, size_t capacity) {
 int CreateNamedTemp(PlatformOutputFile* out, const char* targetPath) {
   for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
     if (!MakeTempName(targetPath, out->tempPath, sizeof out->tempPath)) break;
+    if (!PlatformCleanupBeginMaking()) break;
     out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
     // 0666 through the umask: the mode any created file gets.
     const int fd = open(out->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
     const int error = errno;
+    PlatformCleanupEndMaking();
+    if (fd >= 0) return fd;
     PlatformCleanupForget(out->cleanupSlot);
     out->cleanupSlot = -1;
     if (error != EEXIST) break;
@@ -188,9 +190,15 @@ bool PlatformOutputCommit(PlatformOutputFile* out, const char* targetPath) {
     }
     for (int attempt = 0; attempt < TEMP_ATTEMPTS && out->tempPath[0] == '\0'; ++attempt) {
       if (!MakeTempName(targetPath, out->tempPath, sizeof out->tempPath)) break;
+      if (!PlatformCleanupBeginMaking()) {
+        out->tempPath[0] = '\0';
+        break;
+      }
       out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
-      if (LinkUnnamed(fd, out->tempPath)) break;
+      const bool linked = LinkUnnamed(fd, out->tempPath);
       const int error = errno;
+      PlatformCleanupEndMaking();
+      if (linked) break;
       Forget(out);
       if (error != EEXIST) break;
     }

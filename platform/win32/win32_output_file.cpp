@@ -80,17 +80,20 @@ bool PlatformOutputBegin(PlatformOutputFile* out, const char* targetPath) {
     const DWORD number = (GetCurrentProcessId() * 2654435761u) ^ GetTickCount() ^
                          (static_cast<DWORD>(InterlockedIncrement(&counter)) * 40503u);
     if (!MakeTempName(targetPath, number, out->tempPath, sizeof out->tempPath)) break;
+    if (!PlatformCleanupBeginMaking()) break;
     out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
     const HANDLE handle = CreateFileA(out->tempPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    PlatformCleanupEndMaking();
     if (handle != INVALID_HANDLE_VALUE) {
       out->file = reinterpret_cast<PlatformFile>(handle);
       return true;
     }
-    const DWORD error = GetLastError();
     Forget(out);
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
+  out->tempPath[0] = '\0';
   return false;
 }
 

@@ -60,6 +60,28 @@ TEST(CliLists, LinesOrNulBytesSeparateEntriesAndEmptyOnesAreSkipped) {
   EXPECT_TRUE(CliSplitList("", true).empty());
 }
 
+TEST(CliLists, AListFileIsReadWholeAndAMissingOneSaysWhy) {
+  TempFolder folder;
+  quorvel::test::WriteBytes(folder / "list.txt", std::string("a.png\r\nb c.png\r\n"));
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(CliReadList(folder / "list.txt", false, &text, &error));
+#ifdef _WIN32
+  // Read as text: a Windows list's CR LF ends a line.
+  EXPECT_EQ(CliSplitList(text, false), (std::vector<std::string>{"a.png", "b c.png"}));
+#else
+  // Elsewhere a CR is a character a name may hold.
+  EXPECT_EQ(CliSplitList(text, false), (std::vector<std::string>{"a.png\r", "b c.png\r"}));
+#endif
+  ASSERT_TRUE(CliReadList(folder / "list.txt", true, &text, &error));
+  EXPECT_EQ(text, "a.png\r\nb c.png\r\n");
+  EXPECT_FALSE(CliReadList(folder / "none.txt", false, &text, &error));
+  std::string expected = "'";
+  expected += folder / "none.txt";
+  expected += "': ";
+  EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
+}
+
 TEST(CliGather, FoldersGiveTheirPngFilesSortedAndTheTreeUnderTheOutputFolder) {
   TempFolder tree;
   for (const char* name : {"b.png", "A.PNG", "c.txt", "sub/d.png", "sub/deeper/e.Png", "f.png.bak"})

@@ -256,6 +256,18 @@ TEST(CliJson, LinesReadBackByAnotherParser) {
             "'a.png' converted 64 51 True False\n"
             "'b\\xff\\n.png' failed None None True True\n"
             "'c.png' converted 64 48 True False\n");
+
+  // Once more, leaving what exists alone.
+  const CliRun again = RunCli({"--json", "--skip-existing", "--resize", "64x", "-o", work / "out",
+                               work / "a.png", work / "b\xFF\n.png", work / "c.png"},
+                              scratch);
+  EXPECT_EQ(again.status, 1);
+  WriteBytes(scratch / "lines.json", again.out);
+  ASSERT_EQ(system(command.c_str()), 0) << again.out;
+  EXPECT_EQ(FileText(scratch / "read.txt"),
+            "'a.png' skipped None None True True\n"
+            "'b\\xff\\n.png' failed None None True True\n"
+            "'c.png' skipped None None True True\n");
 }
 
 #if __has_include(<png.h>)

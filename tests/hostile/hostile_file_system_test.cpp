@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -393,20 +395,24 @@ TEST(HostileFileSystem, InputsThatAreNotFilesAreRefusedAtOnce) {
 
 // Existing outputs and the batch's inputs, for the interruption cases: big
 // enough outputs (2048 x 2048 after resizing) that a signal finds some
-// being written.
+// being written. In `dir` when given, else in a folder of its own; every
+// other input has an old output when `oldOutputs`.
 struct InterruptedBatch {
-  TempFolder folder;
+  TempFolder scratch;
+  std::string dir;
   std::vector<std::string> inputs;
   std::set<std::string> names;
+  bool oldOutputs;
 
-  InterruptedBatch() {
+  explicit InterruptedBatch(std::string in = {}, bool withOldOutputs = true)
+      : dir(in.empty() ? scratch.path() : in), oldOutputs(withOldOutputs) {
     for (int i = 0; i < 24; ++i) {
       const std::string stem = "p" + std::to_string(i);
-      WriteBytes(folder / (stem + ".png"), RgbaPng(16, 16, i));
-      inputs.push_back(folder / (stem + ".png"));
+      WriteBytes(dir + "/" + stem + ".png", RgbaPng(16, 16, i));
+      inputs.push_back(dir + "/" + stem + ".png");
       names.insert(stem + ".png");
       names.insert(stem + ".tga");
-      if (i % 2 == 0) WriteBytes(folder / (stem + ".tga"), OLD_OUTPUT);
+      if (oldOutputs && i % 2 == 0) WriteBytes(dir + "/" + stem + ".tga", OLD_OUTPUT);
     }
   }
 
@@ -416,47 +422,94 @@ struct InterruptedBatch {
     return args;
   }
 
-  // Nothing but inputs and outputs, each output old or whole.
-  void ExpectNothingLost() {
-    std::set<std::string> found = Names(folder.path());
-    for (const std::string& name : found) {
-      EXPECT_TRUE(names.count(name)) << "left behind: " << name;
+  // Empty when nothing but inputs and outputs is left, each output old or
+  // whole; else what is wrong.
+  std::string WhatWasLost() const {
+    for (const std::string& name : Names(dir)) {
+      if (!names.count(name)) return "left behind: " + name;
     }
     constexpr uintmax_t WHOLE = 18 + 2048u * 2048u * 4u;
     for (size_t i = 0; i < inputs.size(); ++i) {
-      const std::string tga = folder / ("p" + std::to_string(i) + ".tga");
+      const std::string tga = dir + "/p" + std::to_string(i) + ".tga";
       if (!fs::exists(tga)) continue;
       const uintmax_t size = fs::file_size(tga);
-      EXPECT_TRUE(size == WHOLE || (i % 2 == 0 && ReadBytes(tga) == OLD_OUTPUT))
-          << tga << " is " << size << " bytes";
+      if (size != WHOLE && !(i % 2 == 0 && ReadBytes(tga) == OLD_OUTPUT)) {
+        return tga + " is " + std::to_string(size) + " bytes";
+      }
     }
+    return "";
+  }
+
+  // Runs the tool on the batch and signals it once the first new output is
+  // complete.
+  CliRun RunAndSignal(int signalNumber) {
+    return RunCli(
+        Args(), scratch, {.whileRunning = [&](pid_t pid) {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (!fs::exists(dir + "/p1.tga") && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+          kill(pid, signalNumber);
+        }});
   }
 };
-
-// Waits until the first new output is complete, then signals the tool.
-void SignalOnceOutputsAppear(pid_t pid, const TempFolder& folder, int signalNumber) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(folder / "p1.tga") && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  kill(pid, signalNumber);
-}
 
 class HostileInterrupted : public ::testing::TestWithParam<int> {};
 
 TEST_P(HostileInterrupted, LeavesNoTemporaryAndEndsByTheSignal) {
-  InterruptedBatch batch;
-  const CliRun run = RunCli(batch.Args(), batch.folder, {.whileRunning = [&](pid_t pid) {
-                              SignalOnceOutputsAppear(pid, batch.folder, GetParam());
-                            }});
+  // An old output is replaced through a name that lives from the link of
+  // the finished file to its rename over the target; nothing but a
+  // handled signal can clear that, so SIGKILL meets new outputs only,
+  // which take their name directly.
+  InterruptedBatch batch({}, GetParam() != SIGKILL);
+  const CliRun run = batch.RunAndSignal(GetParam());
   EXPECT_EQ(run.signal, GetParam()) << "exit status " << run.status;
-  batch.ExpectNothingLost();
+  EXPECT_EQ(batch.WhatWasLost(), "");
 }
 
-// SIGKILL cannot be caught: only outputs that never had a name leave none.
+// SIGKILL cannot be caught: only outputs that never had another name leave
+// none.
 INSTANTIATE_TEST_SUITE_P(Signals, HostileInterrupted,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Where an unnamed file cannot be given its name (here /proc is hidden
+// under an empty tmpfs, in a mount namespace of a child's own), the outputs
+// are written under short names, and the signal handler removes them.
+TEST(HostileFileSystem, NamedTemporariesGoWithTheSignalToo) {
+  TempFolder folder;
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/proc", "tmpfs", 0, "size=1m") != 0) {
+      _exit(77);
+    }
+    if (access("/proc/self/fd", F_OK) == 0) _exit(78);
+    int code = 0;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+      ++code;
+      const std::string dir = folder / std::to_string(signalNumber);
+      fs::create_directory(dir);
+      InterruptedBatch batch(dir);
+      const CliRun run = batch.RunAndSignal(signalNumber);
+      const std::string lost = batch.WhatWasLost();
+      if (run.signal != signalNumber || !lost.empty()) {
+        fprintf(stderr, "signal %d: ended by %d, %s\n", signalNumber, run.signal, lost.c_str());
+        _exit(code);
+      }
+      fs::remove_all(dir);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no rights to mount a tmpfs here";
+  ASSERT_NE(WEXITSTATUS(status), 78) << "/proc still shows through";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 // `quorvel-cli ... 2>&1 | head -1`: standard error is a pipe whose reader
 // has gone, so the first message line raises SIGPIPE.
@@ -467,13 +520,13 @@ TEST(HostileFileSystem, ABrokenPipeLeavesNoTemporary) {
   ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
   std::vector<std::string> args = batch.Args();
   // A file that fails at once, after some that are being written.
-  args.insert(args.begin() + 5 + 6, batch.folder / "missing.png");
+  args.insert(args.begin() + 5 + 6, batch.dir + "/missing.png");
   const CliRun run =
-      RunCli(args, batch.folder,
+      RunCli(args, batch.scratch,
              {.whileRunning = [&](pid_t) { close(pipeEnds[0]); }, .stderrFd = pipeEnds[1]});
   close(pipeEnds[1]);
   EXPECT_EQ(run.signal, SIGPIPE) << "exit status " << run.status;
-  batch.ExpectNothingLost();
+  EXPECT_EQ(batch.WhatWasLost(), "");
 }
 
 // Names up to the longest a folder entry may have (255 bytes): the

@@ -133,7 +133,7 @@ TEST(ResizeBilinear, EnlargingAgreesWithPillowWithinOne) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
   std::vector<char> probe;
   if (!RunAndCapture("/usr/bin/python3 -c 'import PIL' 2>/dev/null", &probe))
-    GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+    GTEST_SKIP() << "python3 with Pillow (python3-pil) cannot be started here";
 
   std::mt19937 random(2718);
   auto pick = [&](int low, int high) {

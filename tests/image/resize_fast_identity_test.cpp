@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "image/image_resize.h"
-#include "image/resize_paths.h"
+#include "image/resize_kernels.h"
 #include "image_test_support.h"
+#include "tests/support/cpu_masks.h"
 
-// Every path of both resamplers against their reference forms: the same
+// Every kernel of both resamplers, under every feature set this processor
+// runs, against their reference forms: the same
 // sizes and the same bytes, over random shapes (sources 1 to a few thousand
 // pixels a side, targets 2 to 2048) and contents. The images come from
 // PixelImageAllocate, exactly width x height pixels, so a read past the
@@ -18,12 +20,11 @@
 namespace {
 
 using Resizer = void (*)(PixelImage*, int16_t, int16_t);
-using PathResizer = bool (*)(PixelImage*, int16_t, int16_t, ResizePath);
 
 struct Filter {
   const char* name;
   Resizer reference;
-  PathResizer onPath;
+  ResizeKernels (*kernelsFor)(CpuFeatures);
   Resizer chosen;
 };
 
@@ -103,23 +104,10 @@ void ExpectSameBytes(const PixelImage& got, const PixelImage& want, const std::s
     ASSERT_EQ(got.pixels[i], want.pixels[i]) << what << ", pixel " << i;
 }
 
-const char* PathName(ResizePath path) {
-  switch (path) {
-    case ResizePath::Portable:
-      return "portable";
-    case ResizePath::Sse2:
-      return "SSE2";
-    case ResizePath::Avx2:
-      return "AVX2";
-  }
-  return "?";
-}
-
 class ResizeFastIdentityTest : public ::testing::TestWithParam<Filter> {};
 
-TEST_P(ResizeFastIdentityTest, EveryPathGivesTheReferenceBytes) {
+TEST_P(ResizeFastIdentityTest, EveryKernelGivesTheReferenceBytes) {
   const Filter& filter = GetParam();
-  const ResizePath paths[] = {ResizePath::Portable, ResizePath::Sse2, ResizePath::Avx2};
   std::mt19937 random(424242);
   int kind = 0;
   for (const Shape& shape : Shapes()) {
@@ -132,21 +120,22 @@ TEST_P(ResizeFastIdentityTest, EveryPathGivesTheReferenceBytes) {
     ASSERT_TRUE(FillImage(want.get(), shape.width, shape.height, source));
     filter.reference(want.get(), shape.newWidth, shape.newHeight);
 
-    for (ResizePath path : paths) {
+    for (CpuFeatures mask : CpuMasksOfDistinctKernels(filter.kernelsFor)) {
+      const auto kernel = filter.kernelsFor(mask).Best();
       ScopedImage got;
       ASSERT_TRUE(FillImage(got.get(), shape.width, shape.height, source));
-      if (!filter.onPath(got.get(), shape.newWidth, shape.newHeight, path)) continue;
-      ExpectSameBytes(got.image, want.image, what + ", " + PathName(path) + " path");
+      ResizeWithKernel(got.get(), shape.newWidth, shape.newHeight, kernel.kernel);
+      ExpectSameBytes(got.image, want.image, what + ", " + kernel.name + " kernel");
     }
     ScopedImage chosen;
     ASSERT_TRUE(FillImage(chosen.get(), shape.width, shape.height, source));
     filter.chosen(chosen.get(), shape.newWidth, shape.newHeight);
-    ExpectSameBytes(chosen.image, want.image, what + ", chosen path");
+    ExpectSameBytes(chosen.image, want.image, what + ", best kernel");
   }
 }
 
 // The largest targets the converter asks for, from sources below, at and
-// above that size: every path once each, on content that changes per pixel.
+// above that size: the best kernel, on content that changes per pixel.
 TEST_P(ResizeFastIdentityTest, FullSizeTargetsGiveTheReferenceBytes) {
   const Filter& filter = GetParam();
   std::mt19937 random(99);
@@ -167,33 +156,25 @@ TEST_P(ResizeFastIdentityTest, FullSizeTargetsGiveTheReferenceBytes) {
   }
 }
 
-TEST(ResizePaths, ChosenPathIsAvailableAndPortableAlwaysIs) {
-  EXPECT_TRUE(ResizePathAvailable(ResizePath::Portable));
-  EXPECT_TRUE(ResizePathAvailable(ResizeChosenPath()));
-#if defined(__SSE2__)
-  EXPECT_TRUE(ResizePathAvailable(ResizePath::Sse2));
-  EXPECT_NE(ResizeChosenPath(), ResizePath::Portable);
-#endif
-}
-
-TEST(ResizePaths, UnavailablePathLeavesTheImageAlone) {
-  for (ResizePath path : {ResizePath::Portable, ResizePath::Sse2, ResizePath::Avx2}) {
-    if (ResizePathAvailable(path)) continue;
-    ScopedImage image;
-    ASSERT_TRUE(FillImage(image.get(), 3, 3, std::vector<uint32_t>(9, Gray(7))));
-    const uint32_t* buffer = image->pixels;
-    EXPECT_FALSE(ResizeBilinearOnPath(image.get(), 5, 5, path));
-    EXPECT_FALSE(ResizeAreaAverageOnPath(image.get(), 5, 5, path));
-    EXPECT_EQ(image->pixels, buffer);
-    EXPECT_EQ(image->width, 3);
+TEST(ResizeKernels, EveryTableEndsInTheReferenceAndSse2IsBuiltWhereTheCompilerTargetsIt) {
+  for (CpuFeatures mask : CpuFeatureMasksRunnable()) {
+    EXPECT_EQ(ResizeBilinearKernelsFor(mask).Fallback().kernel,
+              ResizeBilinearKernelsFor(0).Best().kernel);
+    EXPECT_EQ(ResizeAreaAverageKernelsFor(mask).Fallback().kernel,
+              ResizeAreaAverageKernelsFor(0).Best().kernel);
   }
+  EXPECT_STREQ(ResizeBilinearKernelsFor(0).Best().name, "reference");
+#if defined(__SSE2__)
+  EXPECT_STREQ(ResizeBilinearKernelsFor(CPU_FEATURE_SSE2).Best().name, "sse2");
+  EXPECT_STREQ(ResizeAreaAverageKernelsFor(CPU_FEATURE_SSE2).Best().name, "sse2");
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, ResizeFastIdentityTest,
                          ::testing::Values(Filter{"Bilinear", ResizeBilinearReference,
-                                                  ResizeBilinearOnPath, ResizeBilinear},
+                                                  ResizeBilinearKernelsFor, ResizeBilinear},
                                            Filter{"AreaAverage", ResizeAreaAverageReference,
-                                                  ResizeAreaAverageOnPath, ResizeAreaAverage}),
+                                                  ResizeAreaAverageKernelsFor, ResizeAreaAverage}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

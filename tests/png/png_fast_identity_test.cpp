@@ -22,6 +22,7 @@
 #include "png/png_huffman_fast.h"
 #include "png/png_internal.h"
 #include "png/png_pixel_format.h"
+#include "tests/support/cpu_masks.h"
 #include "tests/support/png_bit_source.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_path_compare.h"
@@ -267,18 +268,27 @@ TEST(PngFastPaeth, BranchFreeEqualsTheRuleForAllInputs) {
   EXPECT_EQ(wrong, 0u);
 }
 
-// Every level of the fast rows this processor can run: the one the decoder
-// takes and the base one beneath it.
-std::vector<PngFastRowLevel> Levels() {
-  PngFastRowLevel levels[PNG_FAST_ROW_LEVEL_MAX];
-  const uint32_t count = PngFastRowLevels(levels);
-  return std::vector<PngFastRowLevel>(levels, levels + count);
+// Every fast row kernel this processor can run, each once: the one the
+// decoder takes and those beneath it.
+struct Level {
+  const char* name;
+  const PngRowPath* path;
+  void (*paethPredictMany)(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
+                           uint8_t* out, size_t count);
+};
+std::vector<Level> Levels() {
+  std::vector<Level> levels;
+  for (CpuFeatures mask : CpuMasksOfDistinctKernels(PngRowKernelsFor)) {
+    const auto best = PngRowKernelsFor(mask).Best();
+    levels.push_back({best.name, &best.kernel->path, best.kernel->paethPredictMany});
+  }
+  return levels;
 }
 
 TEST(PngFastPaeth, VectorLanesEqualTheRuleForAllInputs) {
   // One row of 256 x 256 triples per left value; c runs fastest.
   Bytes left(65536), up(65536), upLeft(65536), out(65536);
-  for (const PngFastRowLevel& level : Levels()) {
+  for (const Level& level : Levels()) {
     uint32_t wrong = 0;
     for (int a = 0; a < 256; ++a) {
       for (int i = 0; i < 65536; ++i) {
@@ -305,7 +315,7 @@ TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
   for (uint32_t n = 1; n <= 48; ++n) lengths.push_back(n);
   for (uint32_t n : {63u, 64u, 65u, 127u, 128u, 129u, 255u, 1000u, 1002u, 4099u})
     lengths.push_back(n);
-  const std::vector<PngFastRowLevel> levels = Levels();
+  const std::vector<Level> levels = Levels();
   for (uint32_t d : distances) {
     for (uint32_t n : lengths) {
       // raw and prev in blocks of exactly n bytes: a read past them is a
@@ -316,7 +326,7 @@ TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
       for (uint8_t type = 0; type <= 6; ++type) {
         for (size_t form = 0; form < 2 * levels.size(); ++form) {
           const bool withPrev = form % 2;
-          const PngFastRowLevel& level = levels[form / 2];
+          const Level& level = levels[form / 2];
           Bytes outRef(n + ROW_SPARE + 16, CANARY), outFast(n + ROW_SPARE + 16, CANARY);
           const uint8_t* p = withPrev ? prev.data() : nullptr;
           const uint8_t* r = PngUnfilterRowReference(type, raw.data(), p, outRef.data(), n, d);
@@ -345,7 +355,7 @@ TEST(PngFastRows, EveryFilterAndDistanceGivesTheReferenceBytes) {
 // common.
 TEST(PngFastRows, RowPairGivesTwoReferenceRows) {
   std::minstd_rand rng(13);
-  const std::vector<PngFastRowLevel> levels = Levels();
+  const std::vector<Level> levels = Levels();
   std::vector<uint32_t> lengths;
   for (uint32_t n = 1; n <= 48; ++n) lengths.push_back(n);
   for (uint32_t n : {63u, 64u, 65u, 255u, 1000u, 1002u, 4099u}) lengths.push_back(n);
@@ -366,7 +376,7 @@ TEST(PngFastRows, RowPairGivesTwoReferenceRows) {
           const uint8_t* row0 =
               PngUnfilterRowReference(type, raw0.data(), prev.data(), ref0.data(), n, d);
           const uint8_t* row1 = PngUnfilterRowReference(type, raw1.data(), row0, ref1.data(), n, d);
-          for (const PngFastRowLevel& level : levels) {
+          for (const Level& level : levels) {
             Bytes fast0(n + ROW_SPARE + 16, CANARY), fast1(n + ROW_SPARE + 16, CANARY);
             level.path->pair(type, raw0.data(), raw1.data(), prev.data(), fast0.data(),
                              fast1.data(), n, d);
@@ -387,20 +397,23 @@ TEST(PngFastRows, RowPairGivesTwoReferenceRows) {
 
 TEST(PngFastRows, ConvertersGiveTheReferenceBytesAndNoMore) {
   std::minstd_rand rng(11);
-  for (const PngPixelFormatInfo& info : PNG_PIXEL_FORMATS) {
-    const PngRowConverter reference = PngFormatConverter(info.code);
-    const PngRowConverter fast = PngFastRowConverter(info.code);
-    ASSERT_NE(fast, nullptr);
-    for (uint32_t count : {1u,  2u,  3u,  4u,  6u,  8u,   12u,  16u,   24u,   32u,
-                           48u, 60u, 64u, 68u, 96u, 100u, 384u, 1000u, 4096u, 4104u}) {
-      Bytes source(count);
-      for (uint8_t& b : source) b = static_cast<uint8_t>(rng());
-      Bytes outRef(2 * count + 16, CANARY), outFast(2 * count + 16, CANARY);
-      const uint32_t wroteRef = reference(source.data(), count, outRef.data());
-      const uint32_t wroteFast = fast(source.data(), count, outFast.data());
-      SCOPED_TRACE("format " + std::to_string(info.code) + ", count " + std::to_string(count));
-      ASSERT_EQ(wroteRef, wroteFast);
-      ASSERT_TRUE(std::equal(outRef.begin(), outRef.end(), outFast.begin()));
+  for (const Level& level : Levels()) {
+    for (const PngPixelFormatInfo& info : PNG_PIXEL_FORMATS) {
+      const PngRowConverter reference = PngFormatConverter(info.code);
+      const PngRowConverter fast = level.path->converter(info.code);
+      ASSERT_NE(fast, nullptr);
+      for (uint32_t count : {1u,  2u,  3u,  4u,  6u,  8u,   12u,  16u,   24u,   32u,
+                             48u, 60u, 64u, 68u, 96u, 100u, 384u, 1000u, 4096u, 4104u}) {
+        Bytes source(count);
+        for (uint8_t& b : source) b = static_cast<uint8_t>(rng());
+        Bytes outRef(2 * count + 16, CANARY), outFast(2 * count + 16, CANARY);
+        const uint32_t wroteRef = reference(source.data(), count, outRef.data());
+        const uint32_t wroteFast = fast(source.data(), count, outFast.data());
+        SCOPED_TRACE("format " + std::to_string(info.code) + ", count " + std::to_string(count) +
+                     ", " + level.name);
+        ASSERT_EQ(wroteRef, wroteFast);
+        ASSERT_TRUE(std::equal(outRef.begin(), outRef.end(), outFast.begin()));
+      }
     }
   }
 }
@@ -498,7 +511,7 @@ std::string CompareWalks(const PngHeaderFields& f, const std::vector<uint8_t>& t
   const size_t size = PngBitmapStride(f.width, PngOutputBitsPerPixel(format)) * f.height;
   Bytes reference(size + 16, CANARY);
   const int b = PngUnfilterRowsReference(&d, reference.data(), format);
-  for (const PngFastRowLevel& level : Levels()) {
+  for (const Level& level : Levels()) {
     Bytes fast(size + 16, CANARY);
     const int a = PngUnfilterRowsWith(&d, fast.data(), format, level.path);
     const std::string where = std::string(" (") + level.name + ")";
@@ -758,10 +771,9 @@ TEST(PngFastIdentity, EndsOfRawDataAroundTheUncheckedSteps) {
               ASSERT_TRUE(std::equal(raw.begin(), raw.end(), reference.raw.begin()));
             }
           }
-          // The steps of this processor's choice, and those built for the
-          // base instruction set.
-          for (auto* inflate : {PngInflateFast, PngInflateFastPortable}) {
-            const ExactInflate fast = InflateIntoExactBlock(file, rawSize, inflate);
+          // Every inflate kernel this processor runs.
+          for (const auto& inflate : PngInflateKernelsFor(CpuFeaturesProbed())) {
+            const ExactInflate fast = InflateIntoExactBlock(file, rawSize, inflate.kernel);
             ASSERT_EQ(fast.ok, reference.ok);
             ASSERT_EQ(fast.error, reference.error);
             ASSERT_EQ(fast.raw, reference.raw);

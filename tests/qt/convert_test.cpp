@@ -4,7 +4,9 @@
 // TGA files read back by the tests' own reader.
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -294,6 +296,62 @@ TEST_F(ConvertTest, ResamplingSettingsFromTheWindowShapeTheOutput) {
   EXPECT_EQ(seen[0].text, "Completed!");
   EXPECT_EQ(state_.settings.resampleMethod, 1);
   ExpectTga("photo.tga", 2, 2, 3, nullptr);
+}
+
+// The pointer's shape over the window: the application-wide override when
+// there is one, Qt::ArrowCursor for none.
+Qt::CursorShape PointerShape() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
+
+// Keeps the pointer's shape each time the status line is painted.
+class CursorAtPaint : public QObject {
+ public:
+  explicit CursorAtPaint(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  ~CursorAtPaint() override { label_->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) shapes.push_back(PointerShape());
+    return false;
+  }
+  std::vector<Qt::CursorShape> shapes;
+
+ private:
+  QLabel* label_;
+};
+
+TEST_F(ConvertTest, TheWaitCursorShowsWhileTheBatchWorksAndTheArrowWhileABoxWaits) {
+  const std::vector<uint8_t> pixels = TestPixels(3, 2);
+  for (const char* name : {"a.png", "c.png"}) {
+    WriteFile(name, PngFile({.width = 3, .height = 2, .bitDepth = 8, .colorType = 6},
+                            Scanlines(pixels, 3, 2, 4, 1)));
+  }
+  WriteFile("b.png", PngFile({.width = 3, .height = 2, .bitDepth = 8, .colorType = 2},
+                             Scanlines(pixels, 3, 2, 3, 1)));
+  SelectInDialog("\"a.png\" \"b.png\" \"c.png\"");
+  ASSERT_EQ(state_.selectedCount, 3u);
+  ASSERT_EQ(PointerShape(), Qt::ArrowCursor);
+
+  CursorAtPaint painted(Find<QLabel>("statusLabel"));
+  std::vector<Qt::CursorShape> atBoxes;
+  ModalWatcher watcher([&atBoxes](QWidget* modal) {
+    atBoxes.push_back(PointerShape());
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    }
+  });
+  QTest::mouseClick(Find<QPushButton>("convertButton"), Qt::LeftButton);
+
+  // "Processing 1/3" and "Processing 3/3" painted while working, then the
+  // idle text painted before "Completed!" opens.
+  ASSERT_GE(painted.shapes.size(), 2u);
+  EXPECT_EQ(painted.shapes[0], Qt::WaitCursor);
+  EXPECT_EQ(painted.shapes[1], Qt::WaitCursor);
+  // The import's refusal of b.png and "Completed!".
+  EXPECT_EQ(atBoxes, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "every cursor set was restored";
+  ExpectTga("a.tga", 10, 3, 2, &pixels);
+  ExpectTga("c.tga", 10, 3, 2, &pixels);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-// "Select Files" opens Qt's own file dialog, which the test finds and drives
-// as a user would: one file typed, then several, then Cancel.
+// "Select Files" opens the file dialog. The desktop's own is allowed; the
+// offscreen platform has none, so Qt's opens, which the test finds and
+// drives as a user would: one file typed, then several, then Cancel.
 
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,8 @@ class SelectFilesTest : public WindowTest {
     for (const char* name : {"a.png", "b.png", "c.png", "notes.txt"}) {
       QFile file(folder_.filePath(name));
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      // Just under 1 MiB: "1023.44 KiB", the widest text of the size column.
+      ASSERT_TRUE(file.resize(1048000));
     }
   }
 
@@ -40,17 +46,53 @@ class SelectFilesTest : public WindowTest {
   QTemporaryDir folder_;
 };
 
-TEST_F(SelectFilesTest, TheDialogIsQtsOwnWithThePngFilterAndTheInitialName) {
+TEST_F(SelectFilesTest, TheDialogMayBeTheDesktopsWithThePngFilterAndTheInitialName) {
   const int dialogs = Select([this](QFileDialog* dialog) {
     EXPECT_EQ(dialog->objectName(), "selectFilesDialog");
     EXPECT_EQ(dialog->parentWidget(), window_.get());
-    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog->isVisible()) << "no desktop dialog here: Qt's own is shown";
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog->nameFilters(), QStringList{"png files (*.png)"});
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "*.png");
+    CancelFileDialog(dialog);
+  });
+  EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(SelectFilesTest, QtsDialogShowsItsDetailColumnsWhole) {
+  const int dialogs = Select([](QFileDialog* dialog) {
+    dialog->setViewMode(QFileDialog::Detail);
+    auto* details = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [details] { return details->model()->rowCount(details->rootIndex()) >= 3; }, 5000));
+    QTest::qWait(100);
+    // Every text of the size, type and date columns, and their titles, has
+    // the room it takes in the view's font.
+    QHeaderView* header = details->header();
+    const QFontMetrics metrics = details->fontMetrics();
+    // An item view keeps this margin on each side of a cell's text and
+    // elides what does not fit between them.
+    const int margins =
+        2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+    QAbstractItemModel* model = details->model();
+    const int rows = model->rowCount(details->rootIndex());
+    for (int column = 1; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      const QString title = model->headerData(column, Qt::Horizontal).toString();
+      EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(title)) << qPrintable(title);
+      for (int row = 0; row < rows; ++row) {
+        const QString text = model->index(row, column, details->rootIndex()).data().toString();
+        EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(text) + margins)
+            << qPrintable(title) << ": " << qPrintable(text);
+      }
+    }
+    const QString size = model->index(0, 1, details->rootIndex()).data().toString();
+    EXPECT_TRUE(size.contains("KiB") || size.contains("KB")) << qPrintable(size);
     CancelFileDialog(dialog);
   });
   EXPECT_EQ(dialogs, 1);

@@ -1,9 +1,9 @@
-// TgaRlePacketizer, which walks the edges of a mask of equal neighbours,
-// against TgaRlePacketizerReference, which walks the state machine pixel by
-// pixel: on every path this processor runs, the same bytes, the same size,
-// the same acceptance of a buffer of exactly the needed size and the same
-// refusal of one a byte short. Pixels and outputs live in heap blocks of
-// exactly their size, so a sanitizer build sees any read or write past them.
+// The packetizer kernels, which walk the edges of a mask of equal
+// neighbours, against TgaRlePacketizerReference, which walks the state
+// machine pixel by pixel: under every feature set this processor runs, the same bytes, the same
+// size, the same acceptance of a buffer of exactly the needed size and the same refusal of one a
+// byte short. Pixels and outputs live in heap blocks of exactly their size, so a sanitizer build
+// sees any read or write past them.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cpu_masks.h"
 #include "tga/tga_rle_packetizer.h"
 
 namespace {
@@ -26,49 +27,34 @@ uint32_t Distinct(size_t i) {
   return 0x01000000u | static_cast<uint32_t>(i & 0xFFFFFFu);
 }
 
-std::string Compare(TgaRlePath path, const Pixels& pixels, int32_t width, int32_t height) {
+std::string Compare(TgaRlePacketizerKernel kernel, const Pixels& pixels, int32_t width,
+                    int32_t height) {
   const size_t capacity = static_cast<size_t>(TgaRleWorstCaseBytes(width, height));
   std::vector<uint8_t> ref(capacity, 0xEE), fast(capacity, 0xEE);
   const size_t refSize =
       TgaRlePacketizerReference(pixels.data(), width, height, ref.data(), capacity);
-  const size_t fastSize =
-      TgaRlePacketizerOnPath(path, pixels.data(), width, height, fast.data(), capacity);
+  const size_t fastSize = kernel(pixels.data(), width, height, fast.data(), capacity);
   if (refSize == 0) return "the reference refused the worst-case buffer";
   if (refSize != fastSize) {
     return "sizes " + std::to_string(refSize) + " / " + std::to_string(fastSize);
   }
   if (ref != fast) return "bytes differ";
   std::vector<uint8_t> exact(refSize);
-  if (TgaRlePacketizerOnPath(path, pixels.data(), width, height, exact.data(), exact.size()) !=
-      refSize) {
+  if (kernel(pixels.data(), width, height, exact.data(), exact.size()) != refSize) {
     return "a buffer of exactly the needed size was refused";
   }
   if (!std::equal(exact.begin(), exact.end(), ref.begin())) return "exact buffer differs";
   std::vector<uint8_t> tight(refSize - 1);
-  if (TgaRlePacketizerOnPath(path, pixels.data(), width, height, tight.data(), tight.size()) != 0) {
+  if (kernel(pixels.data(), width, height, tight.data(), tight.size()) != 0) {
     return "a buffer one byte short was accepted";
   }
   return "";
 }
 
-const char* PathName(TgaRlePath path) {
-  switch (path) {
-    case TgaRlePath::Portable:
-      return "Portable";
-    case TgaRlePath::Sse2:
-      return "Sse2";
-    case TgaRlePath::Avx2:
-      return "Avx2";
-  }
-  return "Unknown";
-}
-
-class TgaRleFastIdentity : public ::testing::TestWithParam<TgaRlePath> {
+class TgaRleFastIdentity : public ::testing::TestWithParam<CpuFeatures> {
  protected:
-  void SetUp() override {
-    if (!TgaRlePathAvailable(GetParam())) {
-      GTEST_SKIP() << PathName(GetParam()) << " is not available on this build or processor";
-    }
+  TgaRlePacketizerKernel Kernel() const {
+    return TgaRlePacketizerKernelsFor(GetParam()).Best().kernel;
   }
 };
 
@@ -77,7 +63,7 @@ TEST_P(TgaRleFastIdentity, EveryShortRowOfTwoPixelValues) {
     Pixels row(static_cast<size_t>(width));
     for (uint32_t bits = 0; bits < (1u << width); ++bits) {
       for (int32_t i = 0; i < width; ++i) row[i] = (bits >> i) & 1u ? A : B;
-      ASSERT_EQ(Compare(GetParam(), row, width, 1), "") << "width " << width << " bits " << bits;
+      ASSERT_EQ(Compare(Kernel(), row, width, 1), "") << "width " << width << " bits " << bits;
     }
   }
 }
@@ -92,7 +78,7 @@ TEST_P(TgaRleFastIdentity, RandomShortRowsOfThreePixelValues) {
       const auto height = static_cast<int32_t>(1 + rng() % 3);
       Pixels pixels(static_cast<size_t>(width) * height);
       for (uint32_t& p : pixels) p = alphabet[rng() % 3];
-      ASSERT_EQ(Compare(GetParam(), pixels, width, height), "")
+      ASSERT_EQ(Compare(Kernel(), pixels, width, height), "")
           << "width " << width << " round " << round;
     }
   }
@@ -109,7 +95,7 @@ TEST_P(TgaRleFastIdentity, RunOfEveryLengthAtEveryAlignment) {
         Pixels row(static_cast<size_t>(width));
         for (int32_t i = 0; i < width; ++i) row[i] = Distinct(static_cast<size_t>(i));
         for (int32_t i = 0; i < length; ++i) row[offset + i] = A;
-        ASSERT_EQ(Compare(GetParam(), row, width, 1), "")
+        ASSERT_EQ(Compare(Kernel(), row, width, 1), "")
             << "length " << length << " offset " << offset << " after " << after;
       }
     }
@@ -130,8 +116,8 @@ TEST_P(TgaRleFastIdentity, AllEqualAndAllDifferentRows) {
       const Pixels equal(count, A);
       Pixels different(count);
       for (size_t i = 0; i < count; ++i) different[i] = Distinct(i);
-      ASSERT_EQ(Compare(GetParam(), equal, width, height), "") << "equal, width " << width;
-      ASSERT_EQ(Compare(GetParam(), different, width, height), "") << "different, width " << width;
+      ASSERT_EQ(Compare(Kernel(), equal, width, height), "") << "equal, width " << width;
+      ASSERT_EQ(Compare(Kernel(), different, width, height), "") << "different, width " << width;
     }
   }
 }
@@ -147,7 +133,7 @@ TEST_P(TgaRleFastIdentity, RunsAcrossTheMaskWindow) {
           Pixels row(static_cast<size_t>(width));
           for (int32_t i = 0; i < width; ++i) row[i] = Distinct(static_cast<size_t>(i));
           for (int32_t i = start; i < start + length && i < width; ++i) row[i] = B;
-          ASSERT_EQ(Compare(GetParam(), row, width, 1), "")
+          ASSERT_EQ(Compare(Kernel(), row, width, 1), "")
               << "width " << width << " start " << start << " length " << length;
         }
       }
@@ -173,7 +159,7 @@ TEST_P(TgaRleFastIdentity, RunsAroundThePacketCuts) {
     }
     pixels.resize(static_cast<size_t>(width) * height);
     pixels.shrink_to_fit();
-    ASSERT_EQ(Compare(GetParam(), pixels, width, height), "") << "round " << round;
+    ASSERT_EQ(Compare(Kernel(), pixels, width, height), "") << "round " << round;
   }
 }
 
@@ -192,36 +178,34 @@ TEST_P(TgaRleFastIdentity, EveryShorterCapacityIsRefused) {
     }
     pixels.resize(static_cast<size_t>(width) * height);
     pixels.shrink_to_fit();
-    ASSERT_EQ(Compare(GetParam(), pixels, width, height), "") << "round " << round;
+    ASSERT_EQ(Compare(Kernel(), pixels, width, height), "") << "round " << round;
     std::vector<uint8_t> full(TgaRleWorstCaseBytes(width, height));
     const size_t size =
         TgaRlePacketizerReference(pixels.data(), width, height, full.data(), full.size());
     for (size_t capacity = 0; capacity < size; ++capacity) {
       std::vector<uint8_t> out(capacity);
-      ASSERT_EQ(
-          TgaRlePacketizerOnPath(GetParam(), pixels.data(), width, height, out.data(), capacity),
-          0u)
+      ASSERT_EQ(Kernel()(pixels.data(), width, height, out.data(), capacity), 0u)
           << "round " << round << " capacity " << capacity;
     }
   }
 }
 
-TEST(TgaRleFastPaths, ChosenPathIsAvailableAndPacketizerFollowsIt) {
-  EXPECT_TRUE(TgaRlePathAvailable(TgaRlePath::Portable));
-  EXPECT_TRUE(TgaRlePathAvailable(TgaRleChosenPath()));
+TEST(TgaRleKernels, PacketizerRunsTheBestOfTheProbedSetAndEveryTableEndsInTheReference) {
   Pixels row(300);
   for (size_t i = 0; i < row.size(); ++i) row[i] = i % 7 < 4 ? A : Distinct(i);
-  std::vector<uint8_t> chosen(TgaRleWorstCaseBytes(300, 1)), plain(chosen.size());
+  std::vector<uint8_t> best(TgaRleWorstCaseBytes(300, 1)), plain(best.size());
   const size_t size = TgaRlePacketizer(row.data(), 300, 1, plain.data(), plain.size());
-  EXPECT_EQ(
-      TgaRlePacketizerOnPath(TgaRleChosenPath(), row.data(), 300, 1, chosen.data(), chosen.size()),
-      size);
-  EXPECT_EQ(chosen, plain);
+  EXPECT_EQ(TgaRlePacketizerKernelsFor(CpuFeaturesProbed())
+                .Best()
+                .kernel(row.data(), 300, 1, best.data(), best.size()),
+            size);
+  EXPECT_EQ(best, plain);
+  for (CpuFeatures mask : CpuFeatureMasksRunnable())
+    EXPECT_EQ(TgaRlePacketizerKernelsFor(mask).Fallback().kernel, TgaRlePacketizerReference);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, TgaRleFastIdentity,
-                         ::testing::Values(TgaRlePath::Portable, TgaRlePath::Sse2,
-                                           TgaRlePath::Avx2),
-                         [](const auto& info) { return std::string(PathName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Masks, TgaRleFastIdentity,
+                         ::testing::ValuesIn(CpuMasksOfDistinctKernels(TgaRlePacketizerKernelsFor)),
+                         CpuMaskTestName);
 
 }  // namespace

@@ -257,16 +257,17 @@ class Session:
         if text:
             self.type(text)
 
-    def drag_files(self, drag_source, paths, caption, cid):
+    def drag_files(self, drag_source, paths, caption, cid, at=None):
         """Drags paths from the X drag source onto control cid of the window
-        with real pointer input; True when the window took the drop."""
+        (or onto the screen point at) with real pointer input; True when the
+        window took the drop."""
         source = subprocess.Popen([drag_source] + paths, env=dict(self.env, QT_QPA_PLATFORM="xcb"),
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
             if source.stdout.readline().strip() != "ready":
                 raise RuntimeError("the drag source did not start")
             time.sleep(0.5)
-            x, y = self.point("center", caption, cid)
+            x, y = at or self.point("center", caption, cid)
             # The source's window lies at the screen's top left corner.
             self.xdo("mousemove", 40, 30)
             time.sleep(0.2)
@@ -283,6 +284,15 @@ class Session:
                 source.wait()
         time.sleep(0.5)
         return out.strip() not in ("", "dropped 0")
+
+    def cursor_over(self, x, y):
+        """The pointer's shape (x11_cursor.py's line) with the pointer at x, y."""
+        self.xdo("mousemove", x, y)
+        self.xdo("mousemove", x + 1, y)
+        time.sleep(0.4)
+        return subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__),
+                                                            "x11_cursor.py")],
+                              env=self.env, capture_output=True, text=True, check=True).stdout.strip()
 
     def screenshot(self, caption, path):
         left, top, width, height = self.window_rect(caption)
@@ -391,21 +401,29 @@ def select_files(s, f, names, folder):
     return s.text(MAIN, ID_COUNT)
 
 
-def convert_and_read_messages(s, f, close_while_busy=False, last="Completed!"):
+def convert_and_read_messages(s, f, close_while_busy=False, last="Completed!", wait_ms=20000,
+                              at_first_box=None):
     """Click Convert; read and dismiss every message box up to the one that
     says last; returns [(caption, text, icon)] and the status lines seen
     while each box was open."""
     s.click_control(MAIN, ID_CONVERT)
     seen, statuses = [], []
     for _ in range(12):
-        box = s.message_box()
+        box = s.message_box(wait_ms)
         if box is None:
             f.check(False, "a message box follows Convert")
             break
         caption, text, icon, x, y = box
         seen.append((caption, text, icon))
         statuses.append(s.text(MAIN, ID_STATUS))
+        if at_first_box and len(seen) == 1:
+            at_first_box(box)
         if close_while_busy and len(seen) == 1:
+            # The wait cursor over the dialog, the box's own arrow over it.
+            left, top, width, height = s.window_rect(MAIN)
+            f.check(s.cursor_over(left + 6, top + height // 2) != s.idle_cursor,
+                    "the pointer changes over the dialog while the batch runs")
+            f.equal(s.cursor_over(x, y), s.idle_cursor, "the arrow over the message box")
             # The import's message box has no owner, so the main window
             # still takes clicks: its close box must be refused while busy.
             s.click(*s.point("closebox", MAIN))
@@ -451,6 +469,70 @@ def tga_outputs(folder):
     return sorted(n for n in os.listdir(folder) if n.endswith(".tga"))
 
 
+MANY_FILES = 2000
+
+
+def select_many(s, f, work):
+    """All of a folder of 2000 files picked in the open-file dialog: some
+    30,000 bytes of names, nine times what a 3260-byte buffer holds; then
+    converted, one TGA file each."""
+    folder = os.path.join(work, "many")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    seed = os.path.join(work, "in", "a_rgba.png")
+    for i in range(MANY_FILES):
+        os.link(seed, os.path.join(folder, "frame_%04d.png" % i))
+    s.click_control(MAIN, ID_SELECT)
+    s.probe("find", OPEN)
+    name_field = s.point("dialog", OPEN, OPEN_NAME_CLASS, OPEN_NAME_ID)
+    s.click(*name_field)
+    s.keys("End", "shift+Home", "BackSpace")
+    s.type(windows_path(folder))
+    s.keys("Return")
+    time.sleep(2.0)
+    # The first file clicked, then Shift+End: every file of the folder. The
+    # dialog answers no messages while it gathers the names.
+    s.click(*s.point("dialog", OPEN, "SysListView32", 1))
+    s.keys("Home", "shift+End")
+    s.probe("find", OPEN)
+    s.click(*s.point("dialog", OPEN, "Button", 1))
+    f.check(not s.exists(OPEN), "the open-file dialog closes on Open")
+    f.equal(s.text(MAIN, ID_COUNT), str(MANY_FILES), "all 2000 files selected")
+    seen, _ = convert_and_read_messages(s, f, wait_ms=180000)
+    f.equal([m[1] for m in seen], ["Completed!"], "converted without a message")
+    f.equal(len([n for n in os.listdir(folder) if n.endswith(".tga")]), MANY_FILES,
+            "one TGA file for each")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def screenshots_at_dpi(args, f, work, shots):
+    """The main dialog at 96 and 144 DPI (Wine's LogPixels): the dialog units
+    scale the window by half again, and the idle status line shows whole.
+    The prefix is left at 96."""
+    widths = {}
+    for dpi in (144, 96):
+        s = Session(os.path.abspath(args.build), work)
+        try:
+            s.start_display()
+            s.prepare_prefix()
+            subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                            "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=s.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=s.env, check=False)
+            s.launch()
+            s.probe("find", MAIN)
+            time.sleep(1.0)
+            widths[dpi] = s.window_rect(MAIN)[2]
+            f.equal(s.text(MAIN, ID_STATUS), IDLE, "idle status at %d DPI" % dpi)
+            s.screenshot(MAIN, os.path.join(shots, "screenshot-win32-main-%ddpi.png" % dpi))
+            s.click(*s.point("closebox", MAIN))
+            s.exit_code(20)
+        finally:
+            s.stop()
+    ratio = widths[144] / widths[96]
+    f.check(1.35 < ratio < 1.65, "the dialog at 144 DPI is %.2f times as wide as at 96" % ratio)
+
+
 def run_outside_dialog(args, f, work):
     """Files from the command line and from drops, in a prefix without the
     virtual desktop."""
@@ -492,7 +574,27 @@ def run_outside_dialog(args, f, work):
                                                os.path.join(folder, "loose.png")], MAIN, ID_STATUS)
         f.check(took, "the window takes a drop of files")
         f.equal(s.text(MAIN, ID_COUNT), "6", "the folder's 5 PNG files and the loose file selected")
-        seen, _ = convert_and_read_messages(s, f)
+
+        def drop_while_busy(box):
+            # The import's box has no owner: the dialog beside it is enabled
+            # and the drop reaches it, during the batch.
+            left, top, width, height = s.window_rect(MAIN)
+            _, out = s.probe("msgbox", 1000)
+            fields = out.rstrip("\n").split("\t")
+            _, found = s.probe("find", fields[0])
+            bl, bt, bw, bh = (int(v) for v in found.split()[:4])
+            for px, py in ((left + 8, top + height // 2), (left + width - 8, top + height // 2),
+                           (left + width // 2, top + height - 8)):
+                if not (bl <= px < bl + bw and bt <= py < bt + bh):
+                    f.check(s.drag_files(args.drag_source, [os.path.join(folder, "loose.png")],
+                                         MAIN, ID_COUNT, at=(px, py)),
+                            "Wine hands the dialog a drop during the batch")
+                    break
+            else:
+                f.check(False, "a point of the dialog beside the message box")
+            f.equal(s.text(MAIN, ID_COUNT), "6", "a drop during the batch changes nothing")
+
+        seen, _ = convert_and_read_messages(s, f, at_first_box=drop_while_busy)
         f.equal(seen, expected_errors(os.path.join(folder, "art")), "the batch of the drop")
         f.equal(tga_outputs(os.path.join(folder, "art")), ["a_rgba.tga", "d_gradient.tga"],
                 "the dropped folder's RGBA files written")
@@ -597,7 +699,11 @@ def run(args):
         s.click_control(MAIN, ID_RESAMPLING)
 
         print("convert: RLE, no resampling")
+        left, top, width, height = s.window_rect(MAIN)
+        s.idle_cursor = s.cursor_over(left + 6, top + height // 2)
         seen, statuses = convert_and_read_messages(s, f, close_while_busy=True)
+        f.equal(s.cursor_over(left + 6, top + height // 2), s.idle_cursor,
+                "the arrow again over the dialog after the batch")
         f.equal(seen, expected_errors(folder), "messages in order")
         f.equal(statuses[:3], ["Processing 0/5"] * 3,
                 "a failed file leaves the status line as it was")
@@ -660,12 +766,16 @@ def run(args):
         s.click_control(ABOUT, ID_OK)
         f.check(not s.exists(ABOUT), "OK closes the About box")
 
+        print("a large selection")
+        select_many(s, f, work)
+
         print("closing")
         s.click(*s.point("closebox", MAIN))
         f.equal(s.exit_code(20), 0, "the close box ends the program with exit code 0")
     finally:
         s.stop()
 
+    screenshots_at_dpi(args, f, work, shots)
     run_outside_dialog(args, f, work)
 
     if f.items:

@@ -22,6 +22,8 @@
 //   key NAME...               press and release keys: Return, Escape, Tab, End,
 //                             Home, BackSpace, Delete, with shift+ or ctrl+
 //   type TEXT                 type the text, one character after another
+//   paste FILE                put the text of FILE (UTF-8) on the clipboard
+//                             and press Ctrl+V, as a user pasting a long list
 //
 // CAPTION is matched exactly; windows are waited for up to 20 seconds.
 // Output lines are tab-separated fields, texts with \n and \t escaped.
@@ -353,6 +355,31 @@ int ProbeType(const char* text) {
   return 0;
 }
 
+int ProbePaste(const char* file) {
+  FILE* in = fopen(file, "rb");
+  if (!in) return Fail("cannot read", file);
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in)) > 0;) text.append(chunk, n);
+  fclose(in);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(length) * sizeof(wchar_t));
+  if (!block) return Fail("no memory for", file);
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, static_cast<wchar_t*>(GlobalLock(block)),
+                      length);
+  GlobalUnlock(block);
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(block);
+    return Fail("clipboard busy for", file);
+  }
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+  char paste[] = "ctrl+v";
+  char* keys[] = {paste};
+  return ProbeKeys(1, keys);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -360,6 +387,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "raisebox") return ProbeRaiseBox();
   if (command == "key") return ProbeKeys(argc - 2, argv + 2);
+  if (command == "paste") return argc >= 3 ? ProbePaste(argv[2]) : Fail("nothing to paste", "");
   if (command == "type") return argc >= 3 ? ProbeType(argv[2]) : Fail("nothing to type", "");
   if (command == "msgbox") {
     return ProbeMessageBox(argc >= 3 ? static_cast<DWORD>(atol(argv[2])) : PROBE_WAIT_MS);

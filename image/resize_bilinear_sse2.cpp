@@ -1,5 +1,5 @@
 // The bilinear resampler's SSE2 form; the AVX2 one is resize_bilinear_avx2.cpp,
-// the choice between them resize_paths.cpp.
+// their table resize_kernels.cpp.
 
 #include "image/resize_forms.h"
 

@@ -1,5 +1,5 @@
 // The area-average resampler's SSE2 form; the AVX2 one is
-// resize_area_average_avx2.cpp, the choice between them resize_paths.cpp.
+// resize_area_average_avx2.cpp, their table resize_kernels.cpp.
 
 #include "image/resize_forms.h"
 
