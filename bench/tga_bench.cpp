@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tga/rle/tga_rle_packetizer.h"
 #include "tga/tga_encode.h"
-#include "tga/tga_rle_packetizer.h"
 #include "tga/tga_writer.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "png/png_internal.h"
 #include "png/png_pixel_format.h"
-#include "tga/tga_rle_packetizer.h"
+#include "tga/rle/tga_rle_packetizer.h"
 
 namespace {
 

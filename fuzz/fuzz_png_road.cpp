@@ -21,7 +21,7 @@
 #include "image/image_resize.h"
 #include "image/pixel_image.h"
 #include "image/pixel_image_owner.h"
-#include "image/resize_kernels.h"
+#include "image/resize/resize_kernels.h"
 #include "platform/platform_bitmap.h"
 #include "platform/platform_heap.h"
 #include "platform/platform_message.h"

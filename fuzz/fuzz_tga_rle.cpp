@@ -17,8 +17,8 @@
 
 #include "fuzz/fuzz_tga_reader.h"
 #include "platform/platform_heap.h"
+#include "tga/rle/tga_rle_packetizer.h"
 #include "tga/tga_encode.h"
-#include "tga/tga_rle_packetizer.h"
 #include "tga/tga_writer.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "platform/platform_heap.h"
+#include "tga/rle/tga_rle_packetizer.h"
 #include "tga/tga_encode.h"
-#include "tga/tga_rle_packetizer.h"
 #include "tga/tga_writer.h"
 
 namespace {

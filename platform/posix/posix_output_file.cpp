@@ -118,8 +118,9 @@ bool LinkUnnamed(int fd, const char* name) {
 // file stays the process's own.
 void KeepPermissions(const PlatformOutputFile* out) {
   const int fd = static_cast<int>(out->file);
-  if (fchown(fd, out->owner, out->group) != 0) {
-    (void)fchown(fd, static_cast<uid_t>(-1), out->group);
+  if (fchown(fd, out->owner, out->group) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), out->group) != 0) {
+    // Neither was allowed: the file stays the process's own.
   }
   fchmod(fd, static_cast<mode_t>(out->mode));
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/image_resize.h"
-#include "image/resize_kernels.h"
+#include "image/resize/resize_kernels.h"
 #include "image_test_support.h"
 #include "tests/support/cpu_masks.h"
 

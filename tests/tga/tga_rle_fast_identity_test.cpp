@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/support/cpu_masks.h"
-#include "tga/tga_rle_packetizer.h"
+#include "tga/rle/tga_rle_packetizer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "tga/rle/tga_rle_packetizer.h"
 #include "tga/tga_encode.h"
-#include "tga/tga_rle_packetizer.h"
 #include "tga_test_support.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "png/png_internal.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_path_compare.h"
+#include "tga/rle/tga_rle_packetizer.h"
 #include "tga/tga_encode.h"
-#include "tga/tga_rle_packetizer.h"
 #include "tga/tga_writer.h"
 
 namespace {

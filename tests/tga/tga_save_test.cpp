@@ -179,6 +179,9 @@ TEST_F(TgaSaveTest, FailedWriteKeepsTheTargetAndLeavesNoTemporary) {
     const std::vector<uint8_t> kept = ReadAll(dir / "w.tga");
     const bool clean = std::string(kept.begin(), kept.end()) == old &&
                        Names(dir) == std::vector<std::string>{"w.tga"};
+    // The child ran its own SetUp, and _Exit skips its TearDown.
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
     std::_Exit(clean ? result : 100 + result);
   };
   for (int rle = 0; rle < 2; ++rle)

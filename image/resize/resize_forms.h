@@ -5,7 +5,7 @@
 // that order them are in resize_kernels.cpp. The AVX2 forms exist where this
 // build compiles resize_*_avx2.cpp for AVX2 (QUORVEL_IMAGE_AVX2).
 
-#include "image/resize_kernels.h"
+#include "image/resize/resize_kernels.h"
 
 void ResizeBilinearReferenceKernel(const PixelImage& source, PixelImage* resized);
 void ResizeAreaAverageReferenceKernel(const PixelImage& source, PixelImage* resized);

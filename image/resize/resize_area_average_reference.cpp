@@ -1,8 +1,8 @@
 #include <cstddef>
 
-#include "image/resize_area_spans.h"
-#include "image/resize_forms.h"
-#include "image/resize_rounding.h"
+#include "image/resize/resize_area_spans.h"
+#include "image/resize/resize_forms.h"
+#include "image/resize/resize_rounding.h"
 
 // Area-average resampling, one target pixel at a time, in plain integers:
 // the form that defines the bytes. Each target pixel covers a rectangle of

@@ -1,7 +1,7 @@
 // The reference packetizer: the state machine a pixel at a time, portable
 // and plain, the bytes every other kernel gives.
 
-#include "tga/tga_rle_packetizer.h"
+#include "tga/rle/tga_rle_packetizer.h"
 
 #include <cstring>
 

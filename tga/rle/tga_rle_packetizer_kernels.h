@@ -3,7 +3,7 @@
 // The packetizer's kernels, each in the file of its form; the table that
 // orders them is in tga_rle_packetizer.cpp.
 
-#include "tga/tga_rle_packetizer.h"
+#include "tga/rle/tga_rle_packetizer.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define QUORVEL_TGA_RLE_AVX2 1

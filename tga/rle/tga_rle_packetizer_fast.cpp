@@ -23,7 +23,7 @@
 
 #include <cstring>
 
-#include "tga/tga_rle_packetizer_kernels.h"
+#include "tga/rle/tga_rle_packetizer_kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

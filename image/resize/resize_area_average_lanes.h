@@ -17,7 +17,7 @@
 #include <cstddef>
 
 #include "image/pixel_image.h"
-#include "image/resize_area_spans.h"
+#include "image/resize/resize_area_spans.h"
 
 // Unnamed for the reason given in resize_bilinear_taps.h.
 namespace {

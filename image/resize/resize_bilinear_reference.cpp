@@ -1,8 +1,8 @@
 #include <cstddef>
 
-#include "image/resize_bilinear_taps.h"
-#include "image/resize_forms.h"
-#include "image/resize_rounding.h"
+#include "image/resize/resize_bilinear_taps.h"
+#include "image/resize/resize_forms.h"
+#include "image/resize/resize_rounding.h"
 
 // Bilinear resampling, one target pixel at a time, in plain integers: the
 // form that defines the bytes. Each target pixel blends the 2 x 2 source

@@ -1,6 +1,6 @@
-#include "tga/tga_rle_packetizer.h"
+#include "tga/rle/tga_rle_packetizer.h"
 
-#include "tga/tga_rle_packetizer_kernels.h"
+#include "tga/rle/tga_rle_packetizer_kernels.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "image/resize_kernels.h"
+#include "image/resize/resize_kernels.h"
 
 #include "image/image_resize.h"
-#include "image/resize_forms.h"
+#include "image/resize/resize_forms.h"
 
 namespace {
 
