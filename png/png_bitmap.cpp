@@ -13,8 +13,6 @@
 namespace {
 
 constexpr uint32_t DIB_INFO_HEADER_SIZE = 40;
-constexpr uint32_t DIB_MAX_DIMENSION = 0x7FFFFFFFu;  // biWidth and -biHeight are signed 32-bit
-constexpr uint64_t DIB_MAX_BYTES = 0xFFFFFFFFu;
 
 // Entry i of a ramp of `count` levels is i * 255 / (count - 1): 0, 255 for
 // two levels; 0, 85, 170, 255 for four; steps of 17 for sixteen.
@@ -99,8 +97,8 @@ PlatformBitmap PngCreateBitmap(PngDecoder* decoder, PlatformWindow window, uint3
   // byte count cannot hold is refused before anything is allocated.
   uint64_t stride = PngBitmapStride(decoder->width, info.bmiHeader.biBitCount);
   if ((format != PNG_FORMAT_DEFAULT && format != code) || info.bmiHeader.biBitCount == 0 ||
-      decoder->width > DIB_MAX_DIMENSION || decoder->height > DIB_MAX_DIMENSION ||
-      stride > DIB_MAX_BYTES || stride * decoder->height > DIB_MAX_BYTES) {
+      decoder->width > PNG_DIB_MAX_DIMENSION || decoder->height > PNG_DIB_MAX_DIMENSION ||
+      stride > PNG_DIB_MAX_BYTES || stride * decoder->height > PNG_DIB_MAX_BYTES) {
     decoder->error = PNG_ERROR_BITMAP;
     return nullptr;
   }

@@ -25,21 +25,11 @@
 
 namespace {
 
-constexpr uint32_t DIB_MAX_DIMENSION = 0x7FFFFFFFu;
-constexpr uint64_t DIB_MAX_BYTES = 0xFFFFFFFFu;
 constexpr uint8_t COLOR_GREY = 0;
 constexpr uint8_t COLOR_RGB = 2;
 constexpr uint8_t COLOR_PALETTE = 3;
 constexpr uint8_t COLOR_GREY_ALPHA = 4;
 constexpr uint8_t OPAQUE = 0xFF;
-
-struct WorkBlock {
-  uint8_t* bytes = nullptr;
-  explicit WorkBlock(size_t size) : bytes(static_cast<uint8_t*>(PngAlloc(size))) {}
-  ~WorkBlock() { PngFree(bytes); }
-  WorkBlock(const WorkBlock&) = delete;
-  WorkBlock& operator=(const WorkBlock&) = delete;
-};
 
 uint16_t ReadBigEndian16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] << 8 | p[1]);
@@ -166,13 +156,14 @@ PlatformBitmap PngCreateBitmap32(PngDecoder* decoder, PlatformWindow window) {
   const uint32_t rowBits = PngRowBitsPerPixel(rowFormat);
   const uint64_t rowStride = PngBitmapStride(decoder->width, rowBits);
   const uint64_t stride = PngBitmapStride(decoder->width, 32);
-  if (rowBits == 0 || decoder->width > DIB_MAX_DIMENSION || decoder->height > DIB_MAX_DIMENSION ||
-      stride * decoder->height > DIB_MAX_BYTES || rowStride * decoder->height > DIB_MAX_BYTES) {
+  if (rowBits == 0 || decoder->width > PNG_DIB_MAX_DIMENSION ||
+      decoder->height > PNG_DIB_MAX_DIMENSION || stride * decoder->height > PNG_DIB_MAX_BYTES ||
+      rowStride * decoder->height > PNG_DIB_MAX_BYTES) {
     decoder->error = PNG_ERROR_BITMAP;
     return nullptr;
   }
 
-  WorkBlock rows(static_cast<size_t>(rowStride * decoder->height));
+  PngWorkBlock rows(static_cast<size_t>(rowStride * decoder->height));
   if (!rows.bytes) {
     decoder->error = PNG_ERROR_OUT_OF_MEMORY;
     return nullptr;

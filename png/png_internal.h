@@ -16,6 +16,15 @@
 // Heap blocks of the decoder: uncleared, or null.
 void* PngAlloc(size_t bytes);
 void PngFree(void* block);
+
+// A heap block of the decoder that goes back on every path.
+struct PngWorkBlock {
+  uint8_t* bytes = nullptr;
+  explicit PngWorkBlock(size_t size) : bytes(static_cast<uint8_t*>(PngAlloc(size))) {}
+  ~PngWorkBlock() { PngFree(bytes); }
+  PngWorkBlock(const PngWorkBlock&) = delete;
+  PngWorkBlock& operator=(const PngWorkBlock&) = delete;
+};
 // Clears `count` bytes: 32-bit words first, then the last 0 to 3 bytes.
 void PngZeroFill(void* start, size_t count);
 
@@ -76,6 +85,11 @@ uint64_t PngRawSize64(const PngDecoder* decoder);
 uint32_t PngRawSize(const PngDecoder* decoder);
 
 // ---- Rows and bitmap (rows/png_unfilter.cpp, png_bitmap.cpp) ---------------
+
+// What a DIB header can describe: biWidth and -biHeight are signed 32-bit,
+// biSizeImage is a 32-bit byte count.
+inline constexpr uint32_t PNG_DIB_MAX_DIMENSION = 0x7FFFFFFFu;
+inline constexpr uint64_t PNG_DIB_MAX_BYTES = 0xFFFFFFFFu;
 
 // Undoes the filters of every row in rawData and writes the rows, converted
 // by `format` (one of the fifteen codes, the one of the decoder's pair), into

@@ -25,19 +25,6 @@ constexpr uint8_t FILTER_UP = 2;
 constexpr uint8_t FILTER_AVERAGE = 3;
 constexpr uint8_t FILTER_PAETH = 4;
 
-// A heap block of the decoder that goes back on every path.
-struct WorkBlock {
-  uint8_t* bytes = nullptr;
-  explicit WorkBlock(size_t size) : bytes(static_cast<uint8_t*>(PngAlloc(size))) {}
-  ~WorkBlock() { PngFree(bytes); }
-  WorkBlock(const WorkBlock&) = delete;
-  WorkBlock& operator=(const WorkBlock&) = delete;
-};
-
-}  // namespace
-
-namespace {
-
 int PaethPredictor(int left, int up, int upLeft) {
   int pa = up - upLeft;
   int pb = left - upLeft;
@@ -267,7 +254,7 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   uint64_t slot = (static_cast<uint64_t>(rowLength) + 8 + 7) & ~uint64_t{7};
   uint64_t rowBlockSize = 3 * slot;
   if (rowBlockSize > SIZE_MAX) return 0;
-  WorkBlock rowBlock(static_cast<size_t>(rowBlockSize));
+  PngWorkBlock rowBlock(static_cast<size_t>(rowBlockSize));
   if (!rowBlock.bytes) return 0;
   const RowBuffers buffers = {{rowBlock.bytes, rowBlock.bytes + slot, rowBlock.bytes + 2 * slot}};
 
@@ -286,7 +273,7 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
                               : outputBitsPerPixel == 4 ? PngScatter4Bit
                                                         : PngScatter1Bit;
   // The converted pass row is never longer than a converted image row.
-  WorkBlock passBlock(static_cast<size_t>(stride) + 16);
+  PngWorkBlock passBlock(static_cast<size_t>(stride) + 16);
   if (!passBlock.bytes) return 0;
   // The sub-byte routines OR their pixels into place.
   if (outputBitsPerPixel < 8) PngZeroFill(out, static_cast<size_t>(stride) * decoder->height);
