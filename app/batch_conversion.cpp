@@ -199,15 +199,14 @@ int AdmitFromHeader(ConversionUi* ui, const ShellState* state, const PngDecoder*
     if (outcome != nullptr) outcome->bitCount = static_cast<int>(facts.bitmapBitsPerPixel);
     return BATCH_FILE_NOT_IMPORTED;
   }
-  const bool beyondGrid = facts.width > GRID_MAX_SIDE || facts.height > GRID_MAX_SIDE;
+  // Only the TGA road puts the image into the pixel grid.
+  const bool beyondGrid =
+      road == Road::Tga && (facts.width > GRID_MAX_SIDE || facts.height > GRID_MAX_SIDE);
   const bool beyondLimit =
       settings.maxPixels != 0 && uint64_t{facts.width} * facts.height > settings.maxPixels;
-  if ((road == Road::Tga && beyondGrid) || beyondLimit) {
-    if (outcome != nullptr) outcome->beyondPixelLimit = !(road == Road::Tga && beyondGrid);
-    ShowPathMessage(ui,
-                    beyondLimit && !(road == Road::Tga && beyondGrid) ? BATCH_PIXEL_LIMIT_FORMAT
-                                                                      : BATCH_TOO_LARGE_FORMAT,
-                    path);
+  if (beyondGrid || beyondLimit) {
+    if (outcome != nullptr) outcome->beyondPixelLimit = !beyondGrid;
+    ShowPathMessage(ui, beyondGrid ? BATCH_TOO_LARGE_FORMAT : BATCH_PIXEL_LIMIT_FORMAT, path);
     return BATCH_FILE_TOO_LARGE;
   }
   hold->Acquire(RoadBytes(facts, road, settings));
@@ -317,10 +316,9 @@ void BatchKeepAspect(int32_t width, int32_t height, int32_t* targetWidth, int32_
   (widthGiven ? *targetHeight : *targetWidth) = static_cast<int32_t>(side);
 }
 
-bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
-                     BatchFileOutcome* outcome) {
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path) {
   MemoryHold hold(nullptr);
-  return LoadBitmapFor(ui, state, path, Road::Bitmap, &hold, outcome) == BATCH_FILE_CONVERTED;
+  return LoadBitmapFor(ui, state, path, Road::Bitmap, &hold, nullptr) == BATCH_FILE_CONVERTED;
 }
 
 int BatchConvertFile(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,

@@ -85,9 +85,8 @@ void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, c
 // message of the first step that failed, leaves currentBitmap null and
 // returns false. The decoder record is released on every path.
 // With state->settings.acceptAllTypes every PNG type becomes a 32-bit
-// bitmap. outcome, when not null, receives the failed step and its codes.
-bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path,
-                     BatchFileOutcome* outcome = nullptr);
+// bitmap.
+bool LoadPngAsBitmap(ConversionUi* ui, ShellState* state, const char* path);
 
 // The road of one file: the header is read first, and an image that will
 // not be 32-bit (unless settings.acceptAllTypes), one wider or higher than

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/file_names.h"
+
 namespace {
 
 // Length of the zero-terminated string at offset, or -1 when no zero byte
@@ -15,18 +17,6 @@ int64_t TerminatedLength(const char* buffer, size_t size, size_t offset) {
   const void* zero = std::memchr(buffer + offset, 0, size - offset);
   if (zero == nullptr) return -1;
   return static_cast<const char*>(zero) - (buffer + offset);
-}
-
-// Whatever the locale: names in other code pages keep their bytes.
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool HasPngExtension(const std::string& name) {
-  constexpr std::string_view extension = ".png";
-  if (name.size() < extension.size()) return false;
-  return std::equal(extension.begin(), extension.end(), name.end() - extension.size(),
-                    [](char want, char have) { return want == AsciiLower(have); });
 }
 
 // File managers list names without regard to case; ties fall back to the

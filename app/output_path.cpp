@@ -2,19 +2,14 @@
 
 #include <cstring>
 
-namespace {
+#include "app/file_names.h"
 
-// Every character that ends a folder or drive part on some platform. On a
-// platform where one of them is an ordinary name character, treating it as
-// a separator only means appending, which never leaves the name.
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\' || c == ':';
-}
+namespace {
 
 // The characters after the last separator: the file's own name.
 size_t NameLength(const char* path, size_t length) {
   size_t name = 0;
-  while (name < length && !IsSeparator(path[length - 1 - name])) ++name;
+  while (name < length && !IsAnyPathSeparator(path[length - 1 - name])) ++name;
   return name;
 }
 

@@ -114,18 +114,24 @@ void CheckResized(const PixelImage& image, int16_t width, int16_t height) {
   CheckTgaOutputs(image);
 }
 
+// A copy of image's pixels in a grid of its own.
+void CopyInto(PixelImageOwner* copy, const PixelImage& image) {
+  if (!PixelImageAllocate(copy->get(), image.width, image.height)) Fault("no copy");
+  std::memcpy(copy->get()->pixels, image.pixels,
+              static_cast<size_t>(image.width) * image.height * 4);
+}
+
 // Every kernel the processor runs gives the resized bytes of the reference.
 void CheckResizeKernels(const PixelImage& source, const PixelImage& resized,
                         ResizeKernels (*kernelsFor)(CpuFeatures)) {
-  const size_t bytes = static_cast<size_t>(source.width) * source.height * 4;
   const size_t resizedBytes = static_cast<size_t>(resized.width) * resized.height * 4;
   // The probed set's table holds every kernel this machine runs, the
-  // reference last.
-  for (const auto& entry : kernelsFor(CpuFeaturesProbed())) {
+  // reference last; the first, the best, made `resized` itself.
+  const ResizeKernels kernels = kernelsFor(CpuFeaturesProbed());
+  for (const auto* entry = kernels.begin() + 1; entry < kernels.end(); ++entry) {
     PixelImageOwner copy;
-    if (!PixelImageAllocate(copy.get(), source.width, source.height)) Fault("no copy");
-    std::memcpy(copy.get()->pixels, source.pixels, bytes);
-    ResizeWithKernel(copy.get(), resized.width, resized.height, entry.kernel);
+    CopyInto(&copy, source);
+    ResizeWithKernel(copy.get(), resized.width, resized.height, entry->kernel);
     if (copy.get()->width != resized.width || copy.get()->height != resized.height ||
         std::memcmp(copy.get()->pixels, resized.pixels, resizedBytes) != 0) {
       Fault("a resize kernel differs from the best one");
@@ -156,17 +162,12 @@ void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t tar
   CheckTgaOutputs(*image.get());
 
   PixelImageOwner copy;
-  if (!PixelImageAllocate(copy.get(), image.get()->width, image.get()->height)) Fault("no copy");
-  std::memcpy(copy.get()->pixels, image.get()->pixels,
-              static_cast<size_t>(image.get()->width) * image.get()->height * 4);
+  CopyInto(&copy, *image.get());
   ResizeBilinear(copy.get(), targetWidth, targetHeight);
   CheckResized(*copy.get(), targetWidth, targetHeight);
   CheckResizeKernels(*image.get(), *copy.get(), ResizeBilinearKernelsFor);
   PixelImageOwner averaged;
-  if (!PixelImageAllocate(averaged.get(), image.get()->width, image.get()->height))
-    Fault("no copy");
-  std::memcpy(averaged.get()->pixels, image.get()->pixels,
-              static_cast<size_t>(image.get()->width) * image.get()->height * 4);
+  CopyInto(&averaged, *image.get());
   ResizeAreaAverage(averaged.get(), targetWidth, targetHeight);
   CheckResized(*averaged.get(), targetWidth, targetHeight);
   CheckResizeKernels(*image.get(), *averaged.get(), ResizeAreaAverageKernelsFor);

@@ -44,13 +44,13 @@ inline constexpr size_t PLATFORM_TEMP_PATH_CAPACITY = 4096 + 64;
 // owner and group where the process may set them, pass to the new file; a
 // new target gets the usual mode for a created file.
 struct PlatformOutputFile {
-  PlatformFile file;  // write the contents here
-  uint32_t replaces;  // 1: the target existed when the output began
-  uint32_t mode;      // the replaced target's permission bits
-  uint32_t owner;     // and its owner and group
-  uint32_t group;
-  int32_t cleanupSlot;                         // the temporary's cleanup entry, or -1
-  char tempPath[PLATFORM_TEMP_PATH_CAPACITY];  // the named temporary, or empty
+  PlatformFile file = PLATFORM_INVALID_FILE;  // write the contents here
+  uint32_t replaces = 0;                      // 1: the target existed when the output began
+  uint32_t mode = 0;                          // the replaced target's permission bits
+  uint32_t owner = 0;                         // and its owner and group
+  uint32_t group = 0;
+  int32_t cleanupSlot = -1;                         // the temporary's cleanup entry, or -1
+  char tempPath[PLATFORM_TEMP_PATH_CAPACITY] = {};  // the named temporary, or empty
 };
 
 // Starts an output for targetPath. False, with nothing created, when the
@@ -66,8 +66,6 @@ bool PlatformOutputCommit(PlatformOutputFile* out, const char* targetPath);
 
 // Closes and removes an output that is not wanted; the target is untouched.
 void PlatformOutputAbandon(PlatformOutputFile* out);
-
-bool PlatformDeleteFile(const char* path);
 
 // True when the two paths name the same file as this platform compares names
 // (byte for byte on Linux, without regard to ASCII case on Windows).

@@ -25,7 +25,7 @@ struct PngWorkBlock {
   PngWorkBlock(const PngWorkBlock&) = delete;
   PngWorkBlock& operator=(const PngWorkBlock&) = delete;
 };
-// Clears `count` bytes: 32-bit words first, then the last 0 to 3 bytes.
+// Clears `count` bytes.
 void PngZeroFill(void* start, size_t count);
 
 // PngLoadFile without the file: copies `size` bytes of an in-memory file into

@@ -32,6 +32,7 @@ struct FileReport {
   std::string lines;   // message lines, each ending in '\n'
   std::string record;  // the --json line
   FileStatus status = FileStatus::Converted;
+  bool outOfMemory = false;  // worded when taken: see Take
   bool done = false;
 };
 
@@ -90,11 +91,11 @@ class BatchRun {
         ConvertOne(&ui, &state, image.get(), i, &report);
       } catch (const std::bad_alloc&) {
         // The file's own buffers were freed on the way out; its lines may
-        // be partial, so the report says only that memory ran out.
-        BatchFileOutcome outcome;
-        outcome.result = BATCH_FILE_OUT_OF_MEMORY;
+        // be partial, so the report says only that memory ran out. Nothing
+        // is allocated here: the line is worded when the report is taken.
         report = FileReport{};
-        Fail(outcome, i, &report);
+        report.status = FileStatus::Failed;
+        report.outOfMemory = true;
       }
       // The grid goes back to the heap, whose cache hands its block to the
       // next file's inflated rows or bitmap. Held on, it would be one more
@@ -112,9 +113,19 @@ class BatchRun {
 
   // Waits for file i and hands over its report.
   FileReport Take(uint32_t i) {
-    std::unique_lock lock(mutex_);
-    doneChanged_.wait(lock, [&] { return reports_[i].done; });
-    return std::move(reports_[i]);
+    FileReport report;
+    {
+      std::unique_lock lock(mutex_);
+      doneChanged_.wait(lock, [&] { return reports_[i].done; });
+      report = std::move(reports_[i]);
+    }
+    if (report.outOfMemory) {
+      BatchFileOutcome outcome;
+      outcome.result = BATCH_FILE_OUT_OF_MEMORY;
+      report = FileReport{};
+      Fail(outcome, i, &report);
+    }
+    return report;
   }
 
  private:
@@ -174,8 +185,8 @@ class BatchRun {
         fs::create_directories(folder, code);
         if (code) {
           return FailWith(
-              "Error: '" + folder.string() + "': couldn't create folder: " + code.message() + ".",
-              i, report);
+              CliErrorLine(folder.string(), "couldn't create folder: " + code.message()), i,
+              report);
         }
       }
     }

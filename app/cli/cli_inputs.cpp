@@ -12,6 +12,8 @@
 #endif
 
 #include "app/batch_same_output.h"
+#include "app/cli/cli_messages.h"
+#include "app/file_names.h"
 #include "app/output_path.h"
 
 namespace fs = std::filesystem;
@@ -30,13 +32,6 @@ std::string_view BaseName(std::string_view path) {
   size_t at = path.size();
   while (at > 0 && !IsSeparator(path[at - 1])) --at;
   return path.substr(at);
-}
-
-bool EndsWithPng(std::string_view name) {
-  if (name.size() < 4) return false;
-  const std::string_view tail = name.substr(name.size() - 4);
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return tail[0] == '.' && lower(tail[1]) == 'p' && lower(tail[2]) == 'n' && lower(tail[3]) == 'g';
 }
 
 std::string Join(std::string_view folder, std::string_view name) {
@@ -78,7 +73,7 @@ struct Gatherer {
   void Failed(const std::string& path, const std::string& why) {
     CliInput input;
     input.path = path;
-    input.error = "Error: '" + path + "': " + why + ".";
+    input.error = CliErrorLine(path, why);
     inputs.push_back(std::move(input));
   }
 
@@ -88,7 +83,7 @@ struct Gatherer {
     std::error_code code;
     const auto take = [&](const fs::directory_entry& entry, const std::string& below) {
       std::error_code ignored;
-      if (!EndsWithPng(entry.path().filename().string())) return;
+      if (!HasPngExtension(entry.path().filename().string())) return;
       if (!entry.is_regular_file(ignored)) return;
       found.push_back(below);
     };
@@ -128,7 +123,7 @@ struct Gatherer {
 std::string CliOutputName(std::string_view name, std::string_view extension) {
   std::string output(name);
   // A name that is only ".png" keeps it and has the extension appended.
-  if (EndsWithPng(name) && BaseName(name).size() > OUTPUT_PATH_SUFFIX_LENGTH) {
+  if (HasPngExtension(name) && BaseName(name).size() > OUTPUT_PATH_SUFFIX_LENGTH) {
     output.resize(output.size() - OUTPUT_PATH_SUFFIX_LENGTH);
   }
   output += extension;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/batch_same_output.h"
 #include "app/cli/cli_options.h"
 
 struct CliInput {
@@ -29,7 +30,7 @@ struct CliInput {
   // folder that could not be read), or empty.
   std::string error;
   // The earlier input with the same output, or BATCH_NO_EARLIER_FILE.
-  uint32_t earlier = 0xFFFFFFFFu;
+  uint32_t earlier = BATCH_NO_EARLIER_FILE;
 };
 
 // The output name of `name` with `extension` (".tga", ".bmp").

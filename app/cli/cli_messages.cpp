@@ -66,26 +66,26 @@ std::string DecoderReason(const BatchFileOutcome& outcome, const std::string& in
   return text;
 }
 
-std::string Line(const std::string& path, const std::string& why) {
+}  // namespace
+
+std::string CliErrorLine(const std::string& path, const std::string& why) {
   return "Error: '" + path + "': " + why + ".";
 }
-
-}  // namespace
 
 std::string CliFailureLine(const BatchFileOutcome& outcome, const std::string& input,
                            const std::string& output, const std::string& earlierInput) {
   switch (outcome.result) {
     case BATCH_FILE_NOT_LOADED:
-      return Line(input, DecoderReason(outcome, input));
+      return CliErrorLine(input, DecoderReason(outcome, input));
     case BATCH_FILE_NOT_IMPORTED:
-      return Line(input, std::to_string(outcome.bitCount) + " bit file instead of 32 bit");
+      return CliErrorLine(input, std::to_string(outcome.bitCount) + " bit file instead of 32 bit");
     case BATCH_FILE_OUT_OF_MEMORY:
-      return Line(input, "not enough memory");
+      return CliErrorLine(input, "not enough memory");
     case BATCH_FILE_PATH_TOO_SHORT:
     case BATCH_FILE_PATH_TOO_LONG:
-      return Line(input, "no usable output name");
+      return CliErrorLine(input, "no usable output name");
     case BATCH_FILE_OVERWRITES_INPUT:
-      return Line(input, "output would overwrite the input file");
+      return CliErrorLine(input, "output would overwrite the input file");
     case BATCH_FILE_WRITE_FAILED: {
       const std::string kind =
           output.size() >= 4 && output.compare(output.size() - 4, 4, ".bmp") == 0 ? "BMP" : "TGA";
@@ -102,15 +102,15 @@ std::string CliFailureLine(const BatchFileOutcome& outcome, const std::string& i
                  type != std::filesystem::file_type::none) {
         why += ": not a regular file";
       }
-      return Line(output, why);
+      return CliErrorLine(output, why);
     }
     case BATCH_FILE_TOO_LARGE:
-      return Line(input, outcome.beyondPixelLimit ? "more pixels than --max-pixels allows"
-                                                  : "wider or higher than 32767 pixels");
+      return CliErrorLine(input, outcome.beyondPixelLimit ? "more pixels than --max-pixels allows"
+                                                          : "wider or higher than 32767 pixels");
     case BATCH_FILE_SAME_OUTPUT:
-      return Line(input, "same output file '" + output + "' as '" + earlierInput + "'");
+      return CliErrorLine(input, "same output file '" + output + "' as '" + earlierInput + "'");
     default:
-      return Line(input, "not converted");
+      return CliErrorLine(input, "not converted");
   }
 }
 

@@ -17,3 +17,7 @@ std::string CliFailureLine(const BatchFileOutcome& outcome, const std::string& i
 
 // The --verbose line for a file written.
 std::string CliWrittenLine(const std::string& input, const std::string& output);
+
+// "Error: '<path>': <why>.": the one form of every line about a file or
+// folder that failed.
+std::string CliErrorLine(const std::string& path, const std::string& why);

@@ -4,17 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+#include "app/file_names.h"
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\' || c == ':';
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool CliWildcardMatch(std::string_view pattern, std::string_view name) {
   // Greedy with one point of return: the last '*' seen and where the name
@@ -27,7 +19,8 @@ bool CliWildcardMatch(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -46,7 +39,7 @@ std::vector<std::string> CliExpandWildcardsIn(const std::vector<std::string>& ar
   expanded.reserve(arguments.size());
   for (const std::string& argument : arguments) {
     size_t cut = argument.size();
-    while (cut > 0 && !IsSeparator(argument[cut - 1])) --cut;
+    while (cut > 0 && !IsAnyPathSeparator(argument[cut - 1])) --cut;
     const std::string folder = argument.substr(0, cut);
     const std::string pattern = argument.substr(cut);
     if (pattern.find_first_of("*?") == std::string::npos ||

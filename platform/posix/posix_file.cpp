@@ -86,10 +86,6 @@ bool PlatformCloseFile(PlatformFile file) {
   return close(static_cast<int>(file)) == 0;
 }
 
-bool PlatformDeleteFile(const char* path) {
-  return unlink(path) == 0;
-}
-
 bool PlatformSamePath(const char* a, const char* b) {
   return strcmp(a, b) == 0;
 }

@@ -78,10 +78,6 @@ bool PlatformCloseFile(PlatformFile file) {
   return CloseHandle(ToHandle(file)) != FALSE;
 }
 
-bool PlatformDeleteFile(const char* path) {
-  return DeleteFileA(path) != FALSE;
-}
-
 bool PlatformSamePath(const char* a, const char* b) {
   // File names on Windows do not depend on case; ASCII letters are folded,
   // other bytes (code-page characters) compared as they are.

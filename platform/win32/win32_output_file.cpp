@@ -59,13 +59,7 @@ void Forget(PlatformOutputFile* out) {
 }  // namespace
 
 bool PlatformOutputBegin(PlatformOutputFile* out, const char* targetPath) {
-  out->file = PLATFORM_INVALID_FILE;
-  out->replaces = 0;
-  out->mode = 0;
-  out->owner = 0;
-  out->group = 0;
-  out->cleanupSlot = -1;
-  out->tempPath[0] = '\0';
+  *out = PlatformOutputFile{};
 
   const DWORD attributes = GetFileAttributesA(targetPath);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
