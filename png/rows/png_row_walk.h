@@ -72,12 +72,14 @@ struct PngRowKernel {
 extern const PngRowKernel PNG_ROW_KERNEL_REFERENCE;
 
 // The row kernels the features allow, best first (rows/png_unfilter_fast.cpp):
+// - "avx2": the Paeth lanes built for SSE4.1, the AVX2 converters (the
+//   SSSE3 ones for RGB rows);
 // - "sse4.1": the Paeth lanes built for SSE4.1, the SSSE3 converters;
 // - "ssse3": the base lanes, the SSSE3 converters;
 // - "fast": the base lanes (SSE2 where the compiler targets it, as it does
 //   on every x86-64), converters that move whole pixels;
 // - "reference".
-using PngRowKernels = KernelTable<const PngRowKernel*, 4>;
+using PngRowKernels = KernelTable<const PngRowKernel*, 5>;
 PngRowKernels PngRowKernelsFor(CpuFeatures features);
 
 // The Paeth predictor without branches: equal to the rule (left when pa <=

@@ -17,6 +17,7 @@
 
 #include "png/png_geometry.h"
 #include "png/png_pixel_format.h"
+#include "png/rows/png_row_converters_simd.h"
 #include "png/rows/png_row_walk.h"
 
 #if defined(__SSE2__)
@@ -372,7 +373,28 @@ PngRowConverter Ssse3Converter(PngPixelFormat format) {
   const PngRowConverter reference = PngConverterTable[format & 0xFF];
   if (reference == RowRgbaToBgra) return RowSwapRedBlueSsse3<4>;
   if (reference == RowRgbToBgr) return RowSwapRedBlueSsse3<3>;
+#if defined(QUORVEL_PNG_ROWS_SSSE3)
+  if (reference == RowFirstOfTwo) return RowFirstOfTwoSsse3;
+  if (reference == RowFirstOfFour) return RowFirstOfFourSsse3;
+  if (reference == RowRgb16ToBgr) return RowRgb16ToBgrSsse3;
+  if (reference == RowRgba16ToBgra) return RowRgba16ToBgraSsse3;
+#endif
   return reference;
+}
+#endif
+
+#if defined(QUORVEL_HAVE_SSE41_ROWS) && defined(QUORVEL_PNG_ROWS_SSSE3) && \
+    defined(QUORVEL_PNG_ROWS_AVX2)
+#define QUORVEL_HAVE_AVX2_ROWS 1
+// The AVX2 converters where a 32-byte step serves; the 3-byte pixels of
+// the RGB rows cross the halves of a 32-byte register, and keep SSSE3's.
+PngRowConverter Avx2Converter(PngPixelFormat format) {
+  const PngRowConverter reference = PngConverterTable[format & 0xFF];
+  if (reference == RowRgbaToBgra) return RowRgbaToBgraAvx2;
+  if (reference == RowFirstOfTwo) return RowFirstOfTwoAvx2;
+  if (reference == RowFirstOfFour) return RowFirstOfFourAvx2;
+  if (reference == RowRgba16ToBgra) return RowRgba16ToBgraAvx2;
+  return Ssse3Converter(format);
 }
 #endif
 
@@ -428,7 +450,16 @@ constexpr PngRowKernel SSE41_KERNEL = {
     sse41::PaethPredictMany};
 #endif
 
+#if defined(QUORVEL_HAVE_AVX2_ROWS)
+constexpr PngRowKernel AVX2_KERNEL = {
+    {sse41::UnfilterRowFastImpl, Avx2Converter, ScatterBytesFast, sse41::RowPairFastImpl},
+    sse41::PaethPredictMany};
+#endif
+
 constexpr KernelEntry<const PngRowKernel*> ROW_KERNELS[] = {
+#if defined(QUORVEL_HAVE_AVX2_ROWS)
+    {"avx2", CPU_FEATURE_AVX2 | CPU_FEATURE_SSE41 | CPU_FEATURE_SSSE3, &AVX2_KERNEL},
+#endif
 #if defined(QUORVEL_HAVE_SSE41_ROWS)
     {"sse4.1", CPU_FEATURE_SSE41 | CPU_FEATURE_SSSE3, &SSE41_KERNEL},
 #endif
@@ -461,7 +492,7 @@ uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft) {
 }
 
 PngRowKernels PngRowKernelsFor(CpuFeatures features) {
-  return KernelsAllowed<4>(ROW_KERNELS, features);
+  return KernelsAllowed<5>(ROW_KERNELS, features);
 }
 
 int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
