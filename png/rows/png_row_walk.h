@@ -44,11 +44,21 @@ using PngUnfilterPairRoutine = void (*)(uint8_t type, const uint8_t* raw0, const
 // how a converted pass row of 8 or more bits a pixel is placed, and how two
 // Average or two Paeth rows in a row are unfiltered together (null: one row
 // at a time).
+//
+// unfilterSwapped and pairSwapped, where a path has them (both or
+// neither), unfilter 8-bit RGB and RGBA rows (distance 3 or 4) into their
+// bitmap rows at once: the raw row is read with red and blue exchanged in
+// every pixel, the row above is a result (exchanged already), and the row
+// comes out as the converter would make it, written into `out` for every
+// filter type, None included; they write exactly n bytes, so `out` may be
+// the bitmap's row itself. Null for other distances.
 struct PngRowPath {
   PngUnfilterRoutine unfilter;
   PngRowConverter (*converter)(PngPixelFormat format);
   PngScatterRoutine scatterBytes;
   PngUnfilterPairRoutine pair;
+  PngUnfilterRoutine unfilterSwapped;
+  PngUnfilterPairRoutine pairSwapped;
 };
 
 // PngUnfilterRows over the routines of `path`. PngUnfilterRows takes the
