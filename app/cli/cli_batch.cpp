@@ -75,7 +75,7 @@ class BatchRun {
 
   // Takes the next unclaimed file until none is left.
   void Work() {
-    CliConversionUi ui(options_.settings);
+    CliConversionUi ui;
     const MessageBoxRoute route(&ui);
     ShellState state;
     state.settings = options_.settings;
