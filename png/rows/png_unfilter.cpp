@@ -12,6 +12,7 @@
 // its own routines, which give the same bytes.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "png/png_bitmap_layout.h"
 #include "png/png_geometry.h"
@@ -120,11 +121,14 @@ struct BufferRows {
   }
 };
 
-// ... or the bitmap's row r itself, for the swapped routines.
+// ... or the picture's row r itself (`pitch` bytes from row to row), for
+// the swapped routines.
 struct BitmapRows {
-  uint8_t* bits;
-  size_t stride;
-  uint8_t* For(uint32_t r, const uint8_t*, const uint8_t*) const { return bits + r * stride; }
+  uint8_t* top;
+  ptrdiff_t pitch;
+  uint8_t* For(uint32_t r, const uint8_t*, const uint8_t*) const {
+    return top + static_cast<ptrdiff_t>(r) * pitch;
+  }
 };
 
 // The routines a walk runs: the path's own, or its swapped ones.
@@ -250,7 +254,16 @@ int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t for
 
 int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
                         const PngRowPath* path) {
-  if (!decoder || !bits || !decoder->rawData || decoder->interlace > 1) return 0;
+  const uint32_t outputBitsPerPixel = PngRowBitsPerPixel(format);
+  const uint64_t stride = decoder ? PngBitmapStride(decoder->width, outputBitsPerPixel) : 0;
+  if (stride > PTRDIFF_MAX) return 0;
+  return PngUnfilterRowsTo(decoder, static_cast<uint8_t*>(bits), static_cast<ptrdiff_t>(stride),
+                           format, path);
+}
+
+int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
+                      const PngRowPath* path) {
+  if (!decoder || !top || !decoder->rawData || decoder->interlace > 1) return 0;
   if (decoder->width == 0 || decoder->height == 0) return 0;
 
   // The format must be a code, and the code of this image's pair: the
@@ -272,6 +285,9 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   uint64_t stride64 = PngBitmapStride(decoder->width, outputBitsPerPixel);
   if (stride64 > 0xFFFFFFFFu || stride64 * decoder->height > 0xFFFFFFFFu) return 0;
   uint32_t stride = static_cast<uint32_t>(stride64);
+  // Rows may lie further apart than a stride, never closer.
+  if (pitch == PTRDIFF_MIN || (pitch < 0 ? -pitch : pitch) < static_cast<ptrdiff_t>(stride))
+    return 0;
 
   // Three row buffers in one block, each a full row with 8 or more bytes
   // to spare behind it: rowLength + 8 rounded up to 8 apiece.
@@ -283,7 +299,7 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   const RowBuffers buffers = {{rowBlock.bytes, rowBlock.bytes + slot, rowBlock.bytes + 2 * slot}};
 
   const uint8_t* in = decoder->rawData;
-  uint8_t* const out = static_cast<uint8_t*>(bits);
+  auto rowAt = [&](size_t y) { return top + static_cast<ptrdiff_t>(y) * pitch; };
   const RowRoutines plain = {path->unfilter, path->pair};
   // 8-bit RGB and RGBA rows need only red and blue exchanged, which the
   // swapped routines do as they unfilter.
@@ -295,14 +311,12 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   if (decoder->interlace == 0) {
     if (swapped) {
       // Each row is made in its bitmap row, under the one made before.
-      return WalkRows(swapping, BitmapRows{out, stride}, &in, decoder->height, rowLength, distance,
+      return WalkRows(swapping, BitmapRows{top, pitch}, &in, decoder->height, rowLength, distance,
                       [](const uint8_t*, uint32_t) {});
     }
     // The converter writes straight into the bitmap, a row per stride.
     return WalkRows(plain, BufferRows{buffers}, &in, decoder->height, rowLength, distance,
-                    [&](const uint8_t* row, uint32_t y) {
-                      convert(row, rowLength, out + static_cast<size_t>(y) * stride);
-                    });
+                    [&](const uint8_t* row, uint32_t y) { convert(row, rowLength, rowAt(y)); });
   }
 
   PngScatterRoutine scatter = outputBitsPerPixel >= 8   ? path->scatterBytes
@@ -312,7 +326,9 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   PngWorkBlock passBlock(static_cast<size_t>(stride) + 16);
   if (!passBlock.bytes) return 0;
   // The sub-byte routines OR their pixels into place.
-  if (outputBitsPerPixel < 8) PngZeroFill(out, static_cast<size_t>(stride) * decoder->height);
+  if (outputBitsPerPixel < 8) {
+    for (uint32_t y = 0; y < decoder->height; ++y) PngZeroFill(rowAt(y), stride);
+  }
 
   uint32_t passSet = PngPassSet(decoder->width, decoder->height);
   for (int pass = 1; pass <= PNG_ADAM7_PASS_COUNT; ++pass) {
@@ -325,13 +341,13 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
     auto place = [&](const uint8_t* row, uint32_t r) {
       size_t y = p.yStart + (static_cast<size_t>(r) << p.yShift);
       uint32_t written = convert(row, passRowLength, passBlock.bytes);
-      scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, out + y * stride);
+      scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, rowAt(y));
     };
     // Swapped rows are converted already and go to their places from the
     // row buffers.
     auto placeSwapped = [&](const uint8_t* row, uint32_t r) {
       size_t y = p.yStart + (static_cast<size_t>(r) << p.yShift);
-      scatter(pass, outputBitsPerPixel, stride, row, passRowLength, out + y * stride);
+      scatter(pass, outputBitsPerPixel, stride, row, passRowLength, rowAt(y));
     };
     const int walked = swapped ? WalkRows(swapping, BufferRows{buffers}, &in, passHeight,
                                           passRowLength, distance, placeSwapped)
