@@ -7,9 +7,6 @@
 #include "platform/platform_bitmap.h"
 #include "platform/platform_message.h"
 
-// Caption of every message box.
-inline constexpr const char* QUORVEL_MESSAGE_CAPTION = "Quorvel converter";
-
 // What the batch loop needs of its window.
 class ConversionUi {
  public:
