@@ -154,15 +154,6 @@ bool ResizeAsSet(PixelImage* image, const ConversionSettings& settings) {
   return image->width == width && image->height == height;
 }
 
-int32_t ReadSizeField(ConversionUi* ui, int id) {
-  char text[SIZE_FIELD_TEXT_CAPACITY] = {};
-  ui->GetControlText(id, text, static_cast<int>(sizeof text));
-  text[sizeof text - 1] = '\0';
-  const int32_t value = ParseSizeField(text);
-  if (!SizeFieldIsValid(value)) ui->SetControlText(id, SIZE_FIELD_ERROR_TEXT);
-  return value;
-}
-
 }  // namespace
 
 void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, const char* path) {
@@ -364,15 +355,15 @@ int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, con
   return Ended(outcome, BATCH_FILE_CONVERTED);
 }
 
-void ConvertSelectedFiles(ConversionUi* ui, ShellState* state) {
+void ConvertSelectedFiles(ConvertCommandUi* ui, ShellState* state) {
   PixelImageOwner image;
   if (state->selectedCount == 0) return;
 
   ConversionSettings& settings = state->settings;
   if (settings.resample) {
     // Both fields are read, and marked when invalid, before any message.
-    settings.targetWidth = ReadSizeField(ui, IDC_WIDTH);
-    settings.targetHeight = ReadSizeField(ui, IDC_HEIGHT);
+    settings.targetWidth = SizeFieldRead(ui, IDC_WIDTH);
+    settings.targetHeight = SizeFieldRead(ui, IDC_HEIGHT);
     if (!SizeFieldIsValid(settings.targetWidth) || !SizeFieldIsValid(settings.targetHeight)) {
       ui->ShowMessage(BATCH_SIZE_ERROR_MESSAGE, PlatformMessageIcon::Error);
       return;

@@ -55,8 +55,12 @@
 #endif
 
 #if QUORVEL_BENCH_OURS
+#include "png/png_bitmap_layout.h"
 #include "png/png_decoder.h"
-#include "png/png_internal.h"
+#include "png/png_geometry.h"
+#include "png/png_inflate.h"
+#include "png/png_load_memory.h"
+#include "png/rows/png_row_walk.h"
 #endif
 
 extern "C" {

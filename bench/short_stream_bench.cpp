@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "png/png_decoder.h"
-#include "png/png_internal.h"
+#include "png/png_inflate.h"
+#include "png/png_load_memory.h"
 
 namespace {
 

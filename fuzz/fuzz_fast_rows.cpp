@@ -20,8 +20,8 @@
 #include <cstring>
 #include <vector>
 
-#include "png/png_internal.h"
 #include "png/png_pixel_format.h"
+#include "png/rows/png_row_walk.h"
 #include "tga/rle/tga_rle_packetizer.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <vector>
 
-#include "png/png_internal.h"
+#include "png/png_inflate.h"
 
 namespace {
 

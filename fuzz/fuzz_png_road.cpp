@@ -25,8 +25,12 @@
 #include "platform/platform_bitmap.h"
 #include "platform/platform_heap.h"
 #include "platform/platform_message.h"
+#include "png/png_bitmap_layout.h"
 #include "png/png_decoder_owner.h"
-#include "png/png_internal.h"
+#include "png/png_geometry.h"
+#include "png/png_inflate.h"
+#include "png/png_load_memory.h"
+#include "png/rows/png_row_walk.h"
 #include "tga/tga_encode.h"
 #include "tga/tga_writer.h"
 

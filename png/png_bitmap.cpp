@@ -6,9 +6,10 @@
 
 #include <cstring>
 
+#include "png/png_bitmap_layout.h"
 #include "png/png_geometry.h"
-#include "png/png_internal.h"
 #include "png/png_pixel_format.h"
+#include "png/rows/png_row_walk.h"
 
 namespace {
 

@@ -20,8 +20,10 @@
 
 #include <cstring>
 
-#include "png/png_internal.h"
+#include "png/png_bitmap_layout.h"
 #include "png/png_pixel_format.h"
+#include "png/png_work_memory.h"
+#include "png/rows/png_row_walk.h"
 
 namespace {
 

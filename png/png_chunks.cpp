@@ -1,7 +1,7 @@
 // The chunk walk: signature, IHDR first, the first PLTE and IDAT noted, every
 // unknown critical chunk refused, then the header's pairs and methods.
 
-#include "png/png_internal.h"
+#include "png/png_chunks.h"
 #include "png/png_supported_types.h"
 
 namespace {

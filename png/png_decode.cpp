@@ -1,7 +1,9 @@
 // The decode step: size rawData from the geometry, allocate it, inflate into
 // it. A failure leaves the record loaded, with no rawData, ready to try again.
 
-#include "png/png_internal.h"
+#include "png/png_geometry.h"
+#include "png/png_inflate.h"
+#include "png/png_work_memory.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "png/png_geometry.h"
 
-#include "png/png_internal.h"
-
 namespace {
 
 constexpr uint8_t CHANNELS_BY_COLOR_TYPE[7] = {1, 0, 3, 1, 2, 0, 4};

@@ -71,3 +71,10 @@ uint32_t PngPassSet(uint32_t width, uint32_t height);
 // for a pass in PngPassSet; then both are at least 1.
 uint32_t PngPassWidth(uint32_t width, int pass);
 uint32_t PngPassHeight(uint32_t height, int pass);
+
+// rawSize of the record, or more than 0xFFFFFFFF when it does not fit in 32
+// bits (PngDecode then refuses with PNG_ERROR_OUT_OF_MEMORY).
+uint64_t PngRawSize64(const PngDecoder* decoder);
+// The same size in 32 bits, or 0 when it does not fit (no image that fits has
+// a raw size of 0: every row carries a filter byte).
+uint32_t PngRawSize(const PngDecoder* decoder);

@@ -1,6 +1,7 @@
 #include "png/png_image_facts.h"
 
-#include "png/png_internal.h"
+#include "png/png_bitmap_layout.h"
+#include "png/png_geometry.h"
 #include "png/png_pixel_format.h"
 
 int PngDescribeLoaded(const PngDecoder* decoder, PngImageFacts* facts) {

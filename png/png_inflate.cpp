@@ -2,9 +2,10 @@
 // 1951), inflated straight into rawData. All working storage lives on this
 // call's stack; the tables are rebuilt for every block that needs them.
 
+#include "png/png_inflate.h"
 #include "png/png_huffman.h"
 #include "png/png_idat_stream.h"
-#include "png/png_internal.h"
+#include "png/png_work_memory.h"
 
 namespace {
 

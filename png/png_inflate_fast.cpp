@@ -14,7 +14,8 @@
 #include "png/png_huffman.h"
 #include "png/png_huffman_fast.h"
 #include "png/png_idat_stream.h"
-#include "png/png_internal.h"
+#include "png/png_inflate.h"
+#include "png/png_work_memory.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 
 #include "platform/platform_file.h"
 #include "platform/platform_heap.h"
-#include "png/png_internal.h"
+#include "png/png_chunks.h"
+#include "png/png_load_memory.h"
+#include "png/png_work_memory.h"
 
 namespace {
 

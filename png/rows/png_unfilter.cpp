@@ -13,9 +13,11 @@
 
 #include <cstddef>
 
+#include "png/png_bitmap_layout.h"
 #include "png/png_geometry.h"
-#include "png/png_internal.h"
 #include "png/png_pixel_format.h"
+#include "png/png_work_memory.h"
+#include "png/rows/png_row_walk.h"
 
 namespace {
 

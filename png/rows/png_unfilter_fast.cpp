@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "png/png_geometry.h"
-#include "png/png_internal.h"
 #include "png/png_pixel_format.h"
+#include "png/rows/png_row_walk.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -13,7 +13,8 @@
 
 #include "app/batch_conversion.h"
 #include "image/pixel_image.h"
-#include "png/png_internal.h"
+#include "png/png_geometry.h"
+#include "png/png_load_memory.h"
 #include "tests/app/batch_test_support.h"
 #include "tests/support/png_path_compare.h"
 

@@ -20,7 +20,7 @@
 #include "platform/platform_bitmap.h"
 #include "platform/platform_heap.h"
 #include "png/png_geometry.h"
-#include "png/png_internal.h"
+#include "png/png_load_memory.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_decoder_guard.h"
 

@@ -13,7 +13,7 @@
 #include "image/pixel_image.h"
 #include "platform/platform_bitmap.h"
 #include "platform/platform_heap.h"
-#include "png/png_internal.h"
+#include "png/png_load_memory.h"
 #include "tests/app/batch_test_support.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_decoder_guard.h"

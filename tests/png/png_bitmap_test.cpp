@@ -10,7 +10,9 @@
 
 #include "platform/platform_bitmap.h"
 #include "platform/platform_heap.h"
-#include "png/png_internal.h"
+#include "png/png_bitmap_layout.h"
+#include "png/png_geometry.h"
+#include "png/rows/png_row_walk.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "png/png_internal.h"
+#include "png/png_chunks.h"
+#include "png/png_load_memory.h"
 #include "png/png_supported_types.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_decoder_guard.h"

@@ -31,7 +31,7 @@
 #include "platform/platform_bitmap.h"
 #include "png/png_decoder.h"
 #include "png/png_geometry.h"
-#include "png/png_internal.h"
+#include "png/png_load_memory.h"
 #include "tests/png/png_libpng_oracle.h"
 #include "tests/support/png_builder.h"
 

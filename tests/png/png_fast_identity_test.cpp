@@ -17,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "png/png_bitmap_layout.h"
 #include "png/png_geometry.h"
 #include "png/png_huffman.h"
 #include "png/png_huffman_fast.h"
-#include "png/png_internal.h"
+#include "png/png_inflate.h"
+#include "png/png_load_memory.h"
 #include "png/png_pixel_format.h"
+#include "png/rows/png_row_walk.h"
 #include "tests/support/cpu_masks.h"
 #include "tests/support/png_bit_source.h"
 #include "tests/support/png_builder.h"

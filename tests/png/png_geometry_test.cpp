@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "png/png_geometry.h"
-#include "png/png_internal.h"
 
 namespace {
 

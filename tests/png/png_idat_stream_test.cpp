@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "png/png_idat_stream.h"
-#include "png/png_internal.h"
+#include "png/png_load_memory.h"
 #include "tests/support/png_bit_source.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_decoder_guard.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform_heap.h"
-#include "png/png_internal.h"
+#include "png/png_load_memory.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_decoder_guard.h"
 

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "platform/platform_heap.h"
-#include "png/png_internal.h"
+#include "png/png_load_memory.h"
+#include "png/png_work_memory.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_decoder_guard.h"
 

@@ -11,8 +11,8 @@
 
 #include "platform/platform_heap.h"
 #include "png/png_geometry.h"
-#include "png/png_internal.h"
 #include "png/png_pixel_format.h"
+#include "png/rows/png_row_walk.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "image/pixel_image.h"
-#include "png/png_internal.h"
+#include "png/png_geometry.h"
+#include "png/png_load_memory.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_path_compare.h"
 #include "tga/rle/tga_rle_packetizer.h"

@@ -1,0 +1,20 @@
+#pragma once
+
+// The decoder's heap blocks (png_record.cpp).
+
+#include <cstddef>
+#include <cstdint>
+
+void* PngAlloc(size_t bytes);
+void PngFree(void* block);
+
+// A heap block of the decoder that goes back on every path.
+struct PngWorkBlock {
+  uint8_t* bytes = nullptr;
+  explicit PngWorkBlock(size_t size) : bytes(static_cast<uint8_t*>(PngAlloc(size))) {}
+  ~PngWorkBlock() { PngFree(bytes); }
+  PngWorkBlock(const PngWorkBlock&) = delete;
+  PngWorkBlock& operator=(const PngWorkBlock&) = delete;
+};
+// Clears `count` bytes.
+void PngZeroFill(void* start, size_t count);
