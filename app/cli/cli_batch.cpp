@@ -80,6 +80,7 @@ class BatchRun {
     ShellState state;
     state.settings = options_.settings;
     state.settings.maxPixels = options_.maxPixels;
+    state.settings.rowsIntoGrid = true;
     state.selectedCount = count_;
     state.memoryGate = &memory_;
     // The worker's picture, emptied after each file (below).
