@@ -5,6 +5,7 @@
 // block types, the fixed codes, the code-length code and its repeats, and
 // the symbols that turn into match lengths and distances.
 
+#include <array>
 #include <cstdint>
 
 // RFC 1950, 2.2: CM 8 (deflate), CINFO at most 7 (a window of 2^(7 + 8) =
@@ -33,9 +34,14 @@ constexpr bool PngDeflateStoredLengthsAgree(uint32_t length, uint32_t inverse) {
 inline constexpr uint32_t PNG_DEFLATE_FIXED_LITLEN_SYMBOLS = 288;
 inline constexpr uint32_t PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS = 32;
 inline constexpr uint32_t PNG_DEFLATE_FIXED_DISTANCE_BITS = 5;
-constexpr uint8_t PngDeflateFixedLitLenLength(uint32_t symbol) {
-  return symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
-}
+inline constexpr std::array<uint8_t, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS>
+    PNG_DEFLATE_FIXED_LITLEN_LENGTHS = [] {
+      std::array<uint8_t, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS> lengths{};
+      for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_LITLEN_SYMBOLS; ++s) {
+        lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+      }
+      return lengths;
+    }();
 
 // 3.2.7: a dynamic block's header gives HLIT + 257 literal/length codes,
 // HDIST + 1 distance codes and HCLEN + 4 code-length codes, whose 3-bit

@@ -59,9 +59,7 @@ bool CopyStoredBlock(PngBitReader* bits, InflateOutput* out) {
 }
 
 void BuildFixedTables(InflateTables* t) {
-  for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_LITLEN_SYMBOLS; ++s) {
-    t->lengths[s] = PngDeflateFixedLitLenLength(s);
-  }
+  memcpy(t->lengths, PNG_DEFLATE_FIXED_LITLEN_LENGTHS.data(), PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
   BuildTable(t, t->litLen, t->lengths, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS,
              PNG_HUFFMAN_FIXED_MAX_BITS);
   t->litLenBits = PNG_HUFFMAN_FIXED_MAX_BITS;

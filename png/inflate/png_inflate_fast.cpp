@@ -155,8 +155,7 @@ void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entri
 
 void BuildFixed(Tables* t) {
   uint8_t* l = t->lengths;
-  for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_LITLEN_SYMBOLS; ++s)
-    l[s] = PngDeflateFixedLitLenLength(s);
+  memcpy(l, PNG_DEFLATE_FIXED_LITLEN_LENGTHS.data(), PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS,
             PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
   PngFastPairLiterals(&t->litLen);
