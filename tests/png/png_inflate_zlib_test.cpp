@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <tuple>
@@ -26,6 +25,8 @@
 namespace {
 
 using quorvel::test::Bytes;
+using quorvel::test::TestProse;
+using quorvel::test::TestRandomBytes;
 using quorvel::test::ZlibInflate;
 
 #if QUORVEL_TEST_HAVE_ZLIB
@@ -111,34 +112,12 @@ Inflated Inflate(PngInflateKernel kernel, std::span<const uint8_t> stream, size_
 
 // ---- zlib's streams -------------------------------------------------------------
 
-Bytes RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes out(n);
-  for (auto& b : out) b = static_cast<uint8_t>(random());
-  return out;
-}
-
-// Words from a small vocabulary with numbers: matches of every length and
-// of distances across the whole window.
-Bytes Prose(size_t n, uint32_t seed) {
-  static const char* words[] = {"alpha ", "beta ", "gamma ", "delta\n", "texture ", "sprite "};
-  std::mt19937 random(seed);
-  Bytes out;
-  while (out.size() < n) {
-    std::string w = words[random() % 6];
-    if (random() % 5 == 0) w += std::to_string(random() % 100000);
-    out.insert(out.end(), w.begin(), w.end());
-  }
-  out.resize(n);
-  return out;
-}
-
 // Noise and prose in turns, so that zlib changes between stored and coded
 // blocks within one stream.
 Bytes NoiseAndProse(size_t n) {
   Bytes out;
   for (uint32_t turn = 0; out.size() < n; ++turn) {
-    const Bytes part = turn % 2 ? Prose(9000, turn) : RandomBytes(7000, turn);
+    const Bytes part = turn % 2 ? TestProse(9000, turn) : TestRandomBytes(7000, turn);
     out.insert(out.end(), part.begin(), part.end());
   }
   out.resize(n);
@@ -174,7 +153,7 @@ Bytes Deflate(const ZlibCase& c, const Bytes* dictionary = nullptr) {
 
 const std::vector<ZlibCase>& ZlibCases() {
   static const std::vector<ZlibCase> cases = [] {
-    const Bytes prose = Prose(100000, 1);
+    const Bytes prose = TestProse(100000, 1);
     std::vector<ZlibCase> v;
     for (int level = 0; level <= 9; ++level) {
       v.push_back({"ProseLevel" + std::to_string(level), prose, level});
@@ -188,8 +167,8 @@ const std::vector<ZlibCase>& ZlibCases() {
     v.push_back({"ProseHuffmanOnly", prose, 6, 15, 8, Z_HUFFMAN_ONLY});
     v.push_back({"ProseRle", prose, 6, 15, 8, Z_RLE});
     v.push_back({"ProseFixed", prose, 6, 15, 8, Z_FIXED});
-    v.push_back({"NoiseLevel0", RandomBytes(70000, 2), 0});  // two stored blocks
-    v.push_back({"NoiseLevel9", RandomBytes(70000, 3), 9});  // stored, as they come out smaller
+    v.push_back({"NoiseLevel0", TestRandomBytes(70000, 2), 0});  // two stored blocks
+    v.push_back({"NoiseLevel9", TestRandomBytes(70000, 3), 9});  // stored, as they come out smaller
     v.push_back({"NoiseAndProse", NoiseAndProse(120000), 6});
     v.push_back({"Zeros", Bytes(50000, 0), 9});  // length 258 at distance 1
     v.push_back({"Empty", {}, 6});
@@ -268,8 +247,8 @@ class PngInflateZlibKernel : public testing::TestWithParam<size_t> {};
 // dictionary, which the inflate does not have: zlib asks for it, and the
 // inflate refuses the stream.
 TEST_P(PngInflateZlibKernel, PresetDictionaryIsRefused) {
-  const Bytes dictionary = Prose(2000, 7);
-  ZlibCase c{"Dictionary", Prose(5000, 7)};
+  const Bytes dictionary = TestProse(2000, 7);
+  ZlibCase c{"Dictionary", TestProse(5000, 7)};
   const Bytes stream = Deflate(c, &dictionary);
   ASSERT_GE(stream.size(), 2u);
   ASSERT_NE(stream[1] & 0x20, 0) << "zlib did not set FDICT";
@@ -291,7 +270,7 @@ TEST_P(PngInflateZlibKernel, PresetDictionaryIsRefused) {
 // followed by zeros. Only the Adler-32 cut off changes nothing at all.
 TEST_P(PngInflateZlibKernel, TruncatedStreamsGiveZlibsBytesOrARefusal) {
   const PngInflateKernel kernel = KernelOf(GetParam());
-  const Bytes raw = Prose(20000, 9);
+  const Bytes raw = TestProse(20000, 9);
   for (const ZlibCase& c : {ZlibCase{"Stored", raw, 0}, ZlibCase{"Dynamic", raw, 9},
                             ZlibCase{"Fixed", raw, 6, 15, 8, Z_FIXED}}) {
     const Bytes stream = Deflate(c);
