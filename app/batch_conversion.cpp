@@ -17,6 +17,7 @@
 #include "png/png_decoder.h"
 #include "png/png_decoder_owner.h"
 #include "png/png_image_facts.h"
+#include "png/png_rows32.h"
 #include "tga/tga_writer.h"
 
 namespace {
@@ -41,9 +42,10 @@ class CurrentBitmap {
 // The pixel grid keeps its sizes in signed 16 bits.
 constexpr uint32_t GRID_MAX_SIDE = 32767;
 
-// The roads a decoded bitmap can take: into the pixel grid and a TGA file,
-// or (the command-line tool's --bmp) straight into a file of its own.
-enum class Road { Tga, Bitmap };
+// The roads a decoded image can take: as a bitmap into the pixel grid and a
+// TGA file; straight into the grid (no bitmap) and a TGA file; or as a
+// bitmap (the command-line tool's --bmp) into a file of its own.
+enum class Road { Tga, Grid, Bitmap };
 
 // The share of a shared memory budget that one file holds from its header
 // to the end of its road.
@@ -68,16 +70,17 @@ class MemoryHold {
 };
 
 // What the file will hold at once, by its header: the inflated data and the
-// bitmap; on the TGA road also the pixel grid and the encoded file, and a
-// resized grid with its encoding.
+// bitmap, the grid road no bitmap; on the TGA roads also the pixel grid and
+// the encoded file, and a resized grid with its encoding.
 uint64_t RoadBytes(const PngImageFacts& facts, Road road, const ConversionSettings& settings) {
-  uint64_t bytes = facts.rawBytes + facts.bitmapBytes;
-  if (road == Road::Tga) {
+  uint64_t bytes = facts.rawBytes;
+  if (road != Road::Grid) bytes += facts.bitmapBytes;
+  if (road != Road::Bitmap) {
     const uint64_t pixels = uint64_t{facts.width} * facts.height;
     bytes += 2 * pixels * 4;
-    // Every type as 32 bits: a 32-bit bitmap, and rows of up to 6 bytes a
-    // pixel unfiltered beside it.
-    if (settings.acceptAllTypes) bytes += pixels * (4 + 6);
+    // Every type as 32 bits: rows of up to 6 bytes a pixel unfiltered, and
+    // on the TGA road a 32-bit bitmap beside them.
+    if (settings.acceptAllTypes) bytes += pixels * (road == Road::Tga ? 4 + 6 : 6);
     if (settings.resample) {
       int32_t width = settings.targetWidth;
       int32_t height = settings.targetHeight;
@@ -154,15 +157,6 @@ bool ResizeAsSet(PixelImage* image, const ConversionSettings& settings) {
   return image->width == width && image->height == height;
 }
 
-int32_t ReadSizeField(ConversionUi* ui, int id) {
-  char text[SIZE_FIELD_TEXT_CAPACITY] = {};
-  ui->GetControlText(id, text, static_cast<int>(sizeof text));
-  text[sizeof text - 1] = '\0';
-  const int32_t value = ParseSizeField(text);
-  if (!SizeFieldIsValid(value)) ui->SetControlText(id, SIZE_FIELD_ERROR_TEXT);
-  return value;
-}
-
 }  // namespace
 
 void BatchFormatPathMessage(char* buffer, size_t capacity, const char* format, const char* path) {
@@ -194,14 +188,14 @@ int AdmitFromHeader(ConversionUi* ui, const ShellState* state, const PngDecoder*
   PngImageFacts facts{};
   if (!PngDescribeLoaded(decoder, &facts)) return BATCH_FILE_CONVERTED;
   const ConversionSettings& settings = state->settings;
-  if (road == Road::Tga && !settings.acceptAllTypes && facts.bitmapBitsPerPixel != 32) {
+  const bool intoGrid = road != Road::Bitmap;
+  if (intoGrid && !settings.acceptAllTypes && facts.bitmapBitsPerPixel != 32) {
     ImportRefuseBitCount(static_cast<int>(facts.bitmapBitsPerPixel));
     if (outcome != nullptr) outcome->bitCount = static_cast<int>(facts.bitmapBitsPerPixel);
     return BATCH_FILE_NOT_IMPORTED;
   }
-  // Only the TGA road puts the image into the pixel grid.
-  const bool beyondGrid =
-      road == Road::Tga && (facts.width > GRID_MAX_SIDE || facts.height > GRID_MAX_SIDE);
+  // Only the TGA roads put the image into the pixel grid.
+  const bool beyondGrid = intoGrid && (facts.width > GRID_MAX_SIDE || facts.height > GRID_MAX_SIDE);
   const bool beyondLimit =
       settings.maxPixels != 0 && uint64_t{facts.width} * facts.height > settings.maxPixels;
   if (beyondGrid || beyondLimit) {
@@ -214,10 +208,11 @@ int AdmitFromHeader(ConversionUi* ui, const ShellState* state, const PngDecoder*
 }
 
 // LoadPngAsBitmap with the header's checks for the road between the load
-// and the decode.
-int LoadBitmapFor(ConversionUi* ui, ShellState* state, const char* path, Road road,
-                  MemoryHold* hold, BatchFileOutcome* outcome) {
-  state->currentBitmap = nullptr;
+// and the decode, and `make` (true on success) in place of the bitmap's
+// creation.
+template <typename Make>
+int LoadFor(ConversionUi* ui, ShellState* state, const char* path, Road road, MemoryHold* hold,
+            BatchFileOutcome* outcome, Make make) {
   PngDecoderOwner decoder;
   const char* failure = nullptr;
   int step = BATCH_STEP_NONE;
@@ -232,15 +227,9 @@ int LoadBitmapFor(ConversionUi* ui, ShellState* state, const char* path, Road ro
   } else if (!PngDecode(decoder.get())) {
     failure = BATCH_DECODE_FAILED_FORMAT;
     step = BATCH_STEP_DECODE;
-  } else {
-    state->currentBitmap =
-        road == Road::Tga && state->settings.acceptAllTypes
-            ? PngCreateBitmap32(decoder.get(), ui->Window())
-            : PngCreateBitmap(decoder.get(), ui->Window(), PNG_FORMAT_DEFAULT, 0);
-    if (state->currentBitmap == nullptr) {
-      failure = BATCH_BITMAP_FAILED_FORMAT;
-      step = BATCH_STEP_BITMAP;
-    }
+  } else if (!make(decoder.get())) {
+    failure = BATCH_BITMAP_FAILED_FORMAT;
+    step = BATCH_STEP_BITMAP;
   }
   if (failure != nullptr) {
     if (outcome != nullptr) {
@@ -254,13 +243,42 @@ int LoadBitmapFor(ConversionUi* ui, ShellState* state, const char* path, Road ro
   return BATCH_FILE_CONVERTED;
 }
 
-// The road of one file to outputPath, whose derivation gave `derived`.
-int ConvertTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
-              const char* outputPath, int derived, uint32_t index, BatchFileOutcome* outcome) {
-  MemoryHold hold(state->memoryGate);
-  const int loaded = LoadBitmapFor(ui, state, path, Road::Tga, &hold, outcome);
-  if (loaded != BATCH_FILE_CONVERTED) return Ended(outcome, loaded);
-  const CurrentBitmap bitmap(ui, state);
+int LoadBitmapFor(ConversionUi* ui, ShellState* state, const char* path, Road road,
+                  MemoryHold* hold, BatchFileOutcome* outcome) {
+  state->currentBitmap = nullptr;
+  return LoadFor(ui, state, path, road, hold, outcome, [&](PngDecoder* decoder) {
+    state->currentBitmap = road == Road::Tga && state->settings.acceptAllTypes
+                               ? PngCreateBitmap32(decoder, ui->Window())
+                               : PngCreateBitmap(decoder, ui->Window(), PNG_FORMAT_DEFAULT, 0);
+    return state->currentBitmap != nullptr;
+  });
+}
+
+// The pixel grid as the decoder's target. The grid is bottom-up: the top row
+// of the picture is its last row, and each row below lies one row earlier.
+uint8_t* GridRows(void* context, uint32_t width, uint32_t height, ptrdiff_t* pitch) {
+  auto* image = static_cast<PixelImage*>(context);
+  if (width > GRID_MAX_SIDE || height > GRID_MAX_SIDE) return nullptr;
+  if (!PixelImageAllocate(image, static_cast<int16_t>(width), static_cast<int16_t>(height)))
+    return nullptr;
+  *pitch = -static_cast<ptrdiff_t>(width) * 4;
+  return reinterpret_cast<uint8_t*>(image->pixels + size_t{height - 1} * width);
+}
+
+// The decoded image into the working image, by the road the settings name:
+// as a bitmap that the import copies, or straight into the grid. The grid
+// takes the bitmap's place in the sequence, so that a grid that cannot be
+// had is told as a bitmap that cannot be made.
+int LoadIntoImage(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+                  MemoryHold* hold, BatchFileOutcome* outcome) {
+  if (state->settings.rowsIntoGrid) {
+    state->currentBitmap = nullptr;
+    return LoadFor(ui, state, path, Road::Grid, hold, outcome, [&](PngDecoder* decoder) {
+      return PngDecodeRows32(decoder, {GridRows, image}, state->settings.acceptAllTypes) != 0;
+    });
+  }
+  const int loaded = LoadBitmapFor(ui, state, path, Road::Tga, hold, outcome);
+  if (loaded != BATCH_FILE_CONVERTED) return loaded;
 
   const int imported = ImportBitmap(image, state->currentBitmap);
   if (imported == IMPORT_ERROR_BIT_COUNT) {
@@ -269,12 +287,23 @@ int ConvertTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char
       PlatformDescribeBitmap(state->currentBitmap, &description);
       outcome->bitCount = description.bmBitsPixel;
     }
-    return Ended(outcome, BATCH_FILE_NOT_IMPORTED);
+    return BATCH_FILE_NOT_IMPORTED;
   }
   if (imported != IMPORT_OK) {
     ShowPathMessage(ui, BATCH_OUT_OF_MEMORY_FORMAT, path);
-    return Ended(outcome, BATCH_FILE_OUT_OF_MEMORY);
+    return BATCH_FILE_OUT_OF_MEMORY;
   }
+  return BATCH_FILE_CONVERTED;
+}
+
+// The road of one file to outputPath, whose derivation gave `derived`.
+int ConvertTo(ConversionUi* ui, ShellState* state, PixelImage* image, const char* path,
+              const char* outputPath, int derived, uint32_t index, BatchFileOutcome* outcome) {
+  MemoryHold hold(state->memoryGate);
+  // The bitmap, where the road made one, is deleted when the road ends.
+  const CurrentBitmap bitmap(ui, state);
+  const int loaded = LoadIntoImage(ui, state, image, path, &hold, outcome);
+  if (loaded != BATCH_FILE_CONVERTED) return Ended(outcome, loaded);
 
   ShowProgress(ui, index, state->selectedCount);
 
@@ -364,15 +393,15 @@ int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, con
   return Ended(outcome, BATCH_FILE_CONVERTED);
 }
 
-void ConvertSelectedFiles(ConversionUi* ui, ShellState* state) {
+void ConvertSelectedFiles(ConvertCommandUi* ui, ShellState* state) {
   PixelImageOwner image;
   if (state->selectedCount == 0) return;
 
   ConversionSettings& settings = state->settings;
   if (settings.resample) {
     // Both fields are read, and marked when invalid, before any message.
-    settings.targetWidth = ReadSizeField(ui, IDC_WIDTH);
-    settings.targetHeight = ReadSizeField(ui, IDC_HEIGHT);
+    settings.targetWidth = SizeFieldRead(ui, IDC_WIDTH);
+    settings.targetHeight = SizeFieldRead(ui, IDC_HEIGHT);
     if (!SizeFieldIsValid(settings.targetWidth) || !SizeFieldIsValid(settings.targetHeight)) {
       ui->ShowMessage(BATCH_SIZE_ERROR_MESSAGE, PlatformMessageIcon::Error);
       return;

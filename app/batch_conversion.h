@@ -128,4 +128,4 @@ int BatchExportBitmap(ConversionUi* ui, ShellState* state, const char* path, con
 // earlier file of the list has too is refused with BATCH_SAME_OUTPUT_FORMAT. state->busy is 1 from
 // the start of the loop until "Completed!" has been dismissed. Nothing happens when no file is
 // selected.
-void ConvertSelectedFiles(ConversionUi* ui, ShellState* state);
+void ConvertSelectedFiles(ConvertCommandUi* ui, ShellState* state);

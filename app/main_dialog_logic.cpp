@@ -40,12 +40,7 @@ void CheckSizeField(MainDialogUi* ui, ShellState* state, intptr_t field) {
   if (field == IDC_WIDTH) target = &state->settings.targetWidth;
   if (field == IDC_HEIGHT) target = &state->settings.targetHeight;
   if (target == nullptr) return;
-  const int id = static_cast<int>(field);
-  char text[SIZE_FIELD_TEXT_CAPACITY] = {};
-  ui->GetControlText(id, text, sizeof(text));
-  text[sizeof(text) - 1] = 0;
-  *target = ParseSizeField(text);
-  if (*target < SIZE_FIELD_MIN) ui->SetControlText(id, SIZE_FIELD_ERROR_TEXT);
+  *target = SizeFieldRead(ui, static_cast<int>(field));
 }
 
 }  // namespace

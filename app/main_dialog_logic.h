@@ -20,7 +20,7 @@ inline constexpr const char* MAIN_DIALOG_METHOD_ROWS[] = {"Bilinear", "Anisotrop
 
 // What the dialog logic needs of its window beyond the batch loop's needs.
 // Control ids are those of app/dialog_ids.h.
-class MainDialogUi : public ConversionUi {
+class MainDialogUi : public ConvertCommandUi {
  public:
   // Sets the dialog's large icon (icon group IDI_MAIN); no small icon.
   virtual void SetDialogIcon(int iconId) = 0;

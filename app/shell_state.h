@@ -29,6 +29,11 @@ struct ConversionSettings {
   // Images of more pixels than this are refused from their header; 0: no
   // limit beyond the pixel grid's.
   uint64_t maxPixels = 0;
+  // The TGA road without a bitmap: the decoder writes the rows straight into
+  // the pixel grid, bottom-up, with the same checks, messages and bytes
+  // (the command-line tool). Unset, the rows go into a bitmap that is then
+  // imported into the grid, as the window programs do it.
+  bool rowsIntoGrid = false;
 };
 
 inline constexpr int32_t RESAMPLE_BILINEAR = 0;

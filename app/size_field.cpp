@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/converter_ui.h"
+
 namespace {
 
 // The characters a "%d" scan skips before the number (isspace in the C locale).
@@ -47,4 +49,13 @@ int32_t ParseSizeField(const char* text) {
   }
   if (magnitude > SIZE_FIELD_MAX) return 1;
   return static_cast<int32_t>(magnitude);
+}
+
+int32_t SizeFieldRead(ConvertCommandUi* ui, int id) {
+  char text[SIZE_FIELD_TEXT_CAPACITY] = {};
+  ui->GetControlText(id, text, static_cast<int>(sizeof text));
+  text[sizeof text - 1] = '\0';
+  const int32_t value = ParseSizeField(text);
+  if (!SizeFieldIsValid(value)) ui->SetControlText(id, SIZE_FIELD_ERROR_TEXT);
+  return value;
 }

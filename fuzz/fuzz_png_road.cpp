@@ -1,7 +1,8 @@
 // A whole file down the road: loaded from bytes, decoded, made a bitmap,
 // imported, resized by both filters (every path against the reference) and
 // written as both TGA types, each output checked against what went in. The decode and the rows,
-// which run the fast paths, are checked against the reference paths as well.
+// which run the fast paths, are checked against the reference paths as well,
+// and the rows put straight into a pixel grid against the imported bitmap.
 //
 // The declared image size is capped before decoding, so that the fuzzer
 // spends its time on the logic rather than on inflating gigabytes; the
@@ -30,6 +31,7 @@
 #include "png/png_decoder_owner.h"
 #include "png/png_geometry.h"
 #include "png/png_load_memory.h"
+#include "png/png_rows32.h"
 #include "png/rows/png_row_walk.h"
 #include "tga/tga_encode.h"
 #include "tga/tga_writer.h"
@@ -51,6 +53,7 @@ class BitmapOwner {
  public:
   explicit BitmapOwner(PlatformBitmap bitmap) : bitmap_(bitmap) {}
   ~BitmapOwner() { PlatformDeleteBitmap(bitmap_); }
+  PlatformBitmap get() const { return bitmap_; }
   BitmapOwner(const BitmapOwner&) = delete;
   BitmapOwner& operator=(const BitmapOwner&) = delete;
 
@@ -231,6 +234,38 @@ void CheckReferenceRows(const PngDecoder& decoder, const PlatformBitmapDescripti
   }
 }
 
+uint8_t* AcquireGrid(void* context, uint32_t width, uint32_t height, ptrdiff_t* pitch) {
+  auto* image = static_cast<PixelImage*>(context);
+  if (width > 32767 || height > 32767 ||
+      !PixelImageAllocate(image, static_cast<int16_t>(width), static_cast<int16_t>(height))) {
+    return nullptr;
+  }
+  *pitch = -static_cast<ptrdiff_t>(width) * 4;
+  return reinterpret_cast<uint8_t*>(image->pixels + size_t{height - 1} * width);
+}
+
+// PngDecodeRows32 into a bottom-up grid gives what the bitmap and its import
+// give: the default bitmap for RGBA only, PngCreateBitmap32's for every type.
+void CheckGridRows(PngDecoder* decoder) {
+  for (int allTypes = 0; allTypes <= 1; ++allTypes) {
+    PixelImageOwner expected;
+    const BitmapOwner bitmap(allTypes ? PngCreateBitmap32(decoder, nullptr)
+                                      : PngCreateBitmap(decoder, nullptr, PNG_FORMAT_DEFAULT, 0));
+    const bool imported =
+        bitmap.get() != nullptr && ImportBitmap(expected.get(), bitmap.get()) == IMPORT_OK;
+    PixelImageOwner grid;
+    const int ok = PngDecodeRows32(decoder, {AcquireGrid, grid.get()}, allTypes);
+    if ((ok != 0) != imported) Fault("the grid rows decide otherwise than the import");
+    if (!ok) continue;
+    const PixelImage& a = *expected.get();
+    const PixelImage& b = *grid.get();
+    if (a.width != b.width || a.height != b.height ||
+        std::memcmp(a.pixels, b.pixels, static_cast<size_t>(a.width) * a.height * 4) != 0) {
+      Fault("the grid rows differ from the imported bitmap");
+    }
+  }
+}
+
 void RunRoad(const uint8_t* data, size_t size) {
   PngDecoderOwner record;
   PngDecoder* decoder = record.get();
@@ -270,6 +305,7 @@ void RunRoad(const uint8_t* data, size_t size) {
   int16_t targetHeight = 0;
   TargetSize(data, size, &targetWidth, &targetHeight);
   ConvertBitmap(bitmap, *decoder, targetWidth, targetHeight);
+  CheckGridRows(decoder);
 }
 
 }  // namespace

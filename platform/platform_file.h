@@ -27,6 +27,10 @@ PlatformFile PlatformCreateFileForWrite(const char* path);
 
 bool PlatformWriteFile(PlatformFile file, const void* data, uint32_t count, uint32_t* written);
 
+// Writes all `bytes` bytes, in as many PlatformWriteFile requests as their
+// 32-bit counts need; false as soon as one fails.
+bool PlatformWriteAll(PlatformFile file, const void* data, uint64_t bytes);
+
 // Ends the file at the current write position.
 bool PlatformSetEndOfFile(PlatformFile file);
 

@@ -19,9 +19,11 @@
 // never for the types with an alpha channel.
 
 #include <cstring>
+#include <utility>
 
 #include "png/png_bitmap_layout.h"
 #include "png/png_pixel_format.h"
+#include "png/png_rows32.h"
 #include "png/png_work_memory.h"
 #include "png/rows/png_row_walk.h"
 
@@ -141,18 +143,14 @@ void ExpandRow(const PngDecoder* d, const uint8_t* row, uint32_t rowBits, const 
 
 }  // namespace
 
-PlatformBitmap PngCreateBitmap32(PngDecoder* decoder, PlatformWindow window) {
-  if (decoder->state != PNG_STATE_DECODED) {
-    decoder->error = PNG_ERROR_BAD_STATE;
-    return nullptr;
-  }
+namespace {
+
+// Every type but RGBA: the rows unfiltered in rowFormat into a block of the
+// decoder's own, then expanded into the target, asked for between the two as
+// PngCreateBitmap32 creates its bitmap there.
+int DecodeExpanded(PngDecoder* decoder, const PngRowsTarget& target, const PngRowPath* path) {
   const uint8_t colorType = decoder->colorType;
   const uint8_t bitDepth = decoder->bitDepth;
-  if (colorType != COLOR_GREY && colorType != COLOR_RGB && colorType != COLOR_PALETTE &&
-      colorType != COLOR_GREY_ALPHA) {
-    return PngCreateBitmap(decoder, window, PNG_FORMAT_DEFAULT, 0);
-  }
-
   PngPixelFormat rowFormat = PngStoredRowFormat(colorType, bitDepth);
   if (rowFormat == 0) rowFormat = PngDefaultFormat(colorType, bitDepth);
   const uint32_t rowBits = PngRowBitsPerPixel(rowFormat);
@@ -162,39 +160,104 @@ PlatformBitmap PngCreateBitmap32(PngDecoder* decoder, PlatformWindow window) {
       decoder->height > PNG_DIB_MAX_DIMENSION || stride * decoder->height > PNG_DIB_MAX_BYTES ||
       rowStride * decoder->height > PNG_DIB_MAX_BYTES) {
     decoder->error = PNG_ERROR_BITMAP;
-    return nullptr;
+    return 0;
   }
 
   PngWorkBlock rows(static_cast<size_t>(rowStride * decoder->height));
   if (!rows.bytes) {
     decoder->error = PNG_ERROR_OUT_OF_MEMORY;
-    return nullptr;
+    return 0;
   }
-  if (!PngUnfilterRows(decoder, rows.bytes, rowFormat)) return nullptr;
+  if (!PngUnfilterRowsWith(decoder, rows.bytes, rowFormat, path)) return 0;
 
-  PlatformBitmapInfo info;
-  memset(&info, 0, sizeof info);
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = static_cast<int32_t>(decoder->width);
-  info.bmiHeader.biHeight = static_cast<int32_t>(0u - decoder->height);
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  PlatformBitmap bitmap = PlatformCreateDibSectionUncleared(window, &info, &bits);
-  if (!bitmap || !bits) {
-    PlatformDeleteBitmap(bitmap);
+  ptrdiff_t pitch = 0;
+  uint8_t* top = target.acquire(target.context, decoder->width, decoder->height, &pitch);
+  if (!top) {
     decoder->error = PNG_ERROR_BITMAP;
-    return nullptr;
+    return 0;
   }
 
   uint32_t lookup[256] = {};
   if (colorType == COLOR_PALETTE || (colorType == COLOR_GREY && bitDepth <= 8)) {
     FillLookup(decoder, lookup);
   }
-  auto* out = static_cast<uint8_t*>(bits);
   for (uint32_t y = 0; y < decoder->height; ++y) {
     ExpandRow(decoder, rows.bytes + static_cast<size_t>(y) * rowStride, rowBits, lookup,
-              out + static_cast<size_t>(y) * stride);
+              top + static_cast<ptrdiff_t>(y) * pitch);
   }
-  return bitmap;
+  return 1;
+}
+
+bool IsExpanded(uint8_t colorType) {
+  return colorType == COLOR_GREY || colorType == COLOR_RGB || colorType == COLOR_PALETTE ||
+         colorType == COLOR_GREY_ALPHA;
+}
+
+// A target that creates the 32-bit top-down DIB and keeps its handle.
+uint8_t* CreateDibTarget(void* context, uint32_t width, uint32_t height, ptrdiff_t* pitch) {
+  auto* made = static_cast<std::pair<PlatformWindow, PlatformBitmap>*>(context);
+  PlatformBitmapInfo info;
+  memset(&info, 0, sizeof info);
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = static_cast<int32_t>(width);
+  info.bmiHeader.biHeight = static_cast<int32_t>(0u - height);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  PlatformBitmap bitmap = PlatformCreateDibSectionUncleared(made->first, &info, &bits);
+  if (!bitmap || !bits) {
+    PlatformDeleteBitmap(bitmap);
+    return nullptr;
+  }
+  made->second = bitmap;
+  *pitch = static_cast<ptrdiff_t>(PngBitmapStride(width, 32));
+  return static_cast<uint8_t*>(bits);
+}
+
+}  // namespace
+
+PlatformBitmap PngCreateBitmap32(PngDecoder* decoder, PlatformWindow window) {
+  if (decoder->state != PNG_STATE_DECODED) {
+    decoder->error = PNG_ERROR_BAD_STATE;
+    return nullptr;
+  }
+  if (!IsExpanded(decoder->colorType)) {
+    return PngCreateBitmap(decoder, window, PNG_FORMAT_DEFAULT, 0);
+  }
+  std::pair<PlatformWindow, PlatformBitmap> made{window, nullptr};
+  if (!DecodeExpanded(decoder, {CreateDibTarget, &made}, PngRowPathBest())) {
+    PlatformDeleteBitmap(made.second);
+    return nullptr;
+  }
+  return made.second;
+}
+
+int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
+                        const PngRowPath* path) {
+  if (decoder->state != PNG_STATE_DECODED) {
+    decoder->error = PNG_ERROR_BAD_STATE;
+    return 0;
+  }
+  if (allTypes && IsExpanded(decoder->colorType)) return DecodeExpanded(decoder, target, path);
+
+  // PngCreateBitmap's steps for the one format whose bitmap is 32-bit: the
+  // size checks, the bitmap (here the target), the rows straight into it.
+  const PngPixelFormat code = PngDefaultFormat(decoder->colorType, decoder->bitDepth);
+  const uint64_t stride = PngBitmapStride(decoder->width, 32);
+  if (PngOutputBitsPerPixel(code) != 32 || decoder->width > PNG_DIB_MAX_DIMENSION ||
+      decoder->height > PNG_DIB_MAX_DIMENSION || stride * decoder->height > PNG_DIB_MAX_BYTES) {
+    decoder->error = PNG_ERROR_BITMAP;
+    return 0;
+  }
+  ptrdiff_t pitch = 0;
+  uint8_t* top = target.acquire(target.context, decoder->width, decoder->height, &pitch);
+  if (!top) {
+    decoder->error = PNG_ERROR_BITMAP;
+    return 0;
+  }
+  return PngUnfilterRowsTo(decoder, top, pitch, code, path);
+}
+
+int PngDecodeRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes) {
+  return PngDecodeRows32With(decoder, target, allTypes, PngRowPathBest());
 }

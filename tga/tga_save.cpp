@@ -1,3 +1,4 @@
+#include "platform/platform_output_owner.h"
 #include "tga/tga_writer.h"
 
 // The file is written whole before it takes the target's name (see
@@ -5,16 +6,12 @@
 // leaves an empty or partial one behind, and an existing target that the
 // user could not write is refused untouched.
 int SaveTga(const PixelImage* image, const char* path, int rle) {
-  PlatformOutputFile output;
-  if (!PlatformOutputBegin(&output, path)) return TGA_ERROR_CREATE;
+  PlatformOutputOwner output(path);
+  if (!output.Begun()) return TGA_ERROR_CREATE;
 
-  const int result = image ? WriteTga(rle, output.file, image->width, image->height, image->pixels)
-                           : TGA_ERROR_NO_PIXELS;
-  if (result != TGA_OK) {
-    PlatformOutputAbandon(&output);
-    return result;
-  }
-  // Closing may be the first report of a failed write, so a failed commit
-  // is a failed write.
-  return PlatformOutputCommit(&output, path) ? TGA_OK : TGA_ERROR_WRITE;
+  const int result = image
+                         ? WriteTga(rle, output.File(), image->width, image->height, image->pixels)
+                         : TGA_ERROR_NO_PIXELS;
+  if (result != TGA_OK) return result;
+  return output.Commit() ? TGA_OK : TGA_ERROR_WRITE;
 }

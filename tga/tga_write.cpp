@@ -7,22 +7,6 @@
 
 namespace {
 
-// PlatformWriteFile takes 32-bit counts; a type 10 file of the largest sizes
-// is a little above 4 GiB, so big buffers go out in pieces. Anything up to
-// 2 GiB is one write.
-constexpr size_t TGA_WRITE_PIECE = size_t{1} << 31;
-
-bool WriteAll(PlatformFile file, const uint8_t* data, size_t bytes) {
-  while (bytes > 0) {
-    const size_t piece = bytes < TGA_WRITE_PIECE ? bytes : TGA_WRITE_PIECE;
-    uint32_t written = 0;
-    if (!PlatformWriteFile(file, data, static_cast<uint32_t>(piece), &written)) return false;
-    data += piece;
-    bytes -= piece;
-  }
-  return true;
-}
-
 void StoreLittle16(uint8_t* at, int16_t value) {
   const auto bits = static_cast<uint16_t>(value);
   at[0] = static_cast<uint8_t>(bits & 0xFFu);
@@ -74,7 +58,7 @@ int WriteTga(int rle, PlatformFile file, int16_t width, int16_t height, const ui
     TgaEncoded encoded{};
     const int result = TgaEncodeRle(width, height, pixels, &encoded);
     if (result != TGA_OK) return result;
-    const bool written = WriteAll(file, encoded.data, encoded.size);
+    const bool written = PlatformWriteAll(file, encoded.data, encoded.size);
     TgaEncodedRelease(&encoded);
     return written ? TGA_OK : TGA_ERROR_WRITE;
   }
@@ -83,8 +67,8 @@ int WriteTga(int rle, PlatformFile file, int16_t width, int16_t height, const ui
   // the image, whose memory already is the file's layout.
   uint8_t header[TGA_HEADER_SIZE];
   TgaFillHeader(header, TGA_TYPE_UNCOMPRESSED, width, height);
-  if (!WriteAll(file, header, sizeof header)) return TGA_ERROR_WRITE;
+  if (!PlatformWriteAll(file, header, sizeof header)) return TGA_ERROR_WRITE;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
-  if (!WriteAll(file, reinterpret_cast<const uint8_t*>(pixels), bytes)) return TGA_ERROR_WRITE;
+  if (!PlatformWriteAll(file, pixels, bytes)) return TGA_ERROR_WRITE;
   return TGA_OK;
 }

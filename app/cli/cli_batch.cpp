@@ -12,11 +12,11 @@
 
 #include "app/batch_conversion.h"
 #include "app/batch_same_output.h"
-#include "app/cli/cli_bmp_writer.h"
 #include "app/cli/cli_conversion_ui.h"
 #include "app/cli/cli_json.h"
 #include "app/cli/cli_memory_budget.h"
 #include "app/cli/cli_messages.h"
+#include "bmp/bmp_writer.h"
 #include "image/pixel_image_owner.h"
 #include "platform/platform_message.h"
 
@@ -75,11 +75,12 @@ class BatchRun {
 
   // Takes the next unclaimed file until none is left.
   void Work() {
-    CliConversionUi ui(options_.settings);
+    CliConversionUi ui;
     const MessageBoxRoute route(&ui);
     ShellState state;
     state.settings = options_.settings;
     state.settings.maxPixels = options_.maxPixels;
+    state.settings.rowsIntoGrid = true;
     state.selectedCount = count_;
     state.memoryGate = &memory_;
     // The worker's picture, emptied after each file (below).

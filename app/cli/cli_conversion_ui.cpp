@@ -9,9 +9,5 @@ void CliAppendMessageLine(std::string* lines, const char* text) {
   lines->push_back('\n');
 }
 
-void CliConversionUi::GetControlText(int, char* buffer, int capacity) {
-  if (buffer != nullptr && capacity > 0) buffer[0] = '\0';
-}
-
 void CliConversionUi::HandlePlatformMessage(void*, PlatformWindow, const char*, const char*,
                                             PlatformMessageIcon) {}

@@ -7,27 +7,20 @@
 #include <string>
 
 #include "app/converter_ui.h"
-#include "app/shell_state.h"
 
+// The tool has no fields to read: the sizes and the method come from the
+// command line, read already.
 class CliConversionUi : public ConversionUi {
  public:
-  explicit CliConversionUi(const ConversionSettings& settings) : settings_(settings) {}
-
   PlatformWindow Window() override { return nullptr; }
-  // There are no fields: the sizes come from the command line, read already.
-  void GetControlText(int id, char* buffer, int capacity) override;
   // The progress line is the batch's, not the single file's.
   void SetControlText(int, const char*) override {}
-  int GetMethodRow() override { return settings_.resampleMethod; }
   void ShowMessage(const char*, PlatformMessageIcon) override {}
 
   // A platform message-box handler that drops the import's message box too;
   // installed on each worker thread, so no box ever opens.
   static void HandlePlatformMessage(void* context, PlatformWindow owner, const char* text,
                                     const char* caption, PlatformMessageIcon icon);
-
- private:
-  ConversionSettings settings_;
 };
 
 // Appends text as one line: control characters (a newline in a file name)

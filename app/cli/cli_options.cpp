@@ -320,12 +320,8 @@ int CliParseArguments(int argc, const char* const* argv, CliOptions* options, st
   if (options->files.empty() && options->filesFrom.empty()) parser.Fail("no input files");
   if (!error->empty()) return CLI_PARSE_USAGE_ERROR;
   const ConversionSettings& settings = options->settings;
-  if (parser.resize) {
-    const bool widthOk = settings.targetWidth == 0 || SizeFieldIsValid(settings.targetWidth);
-    const bool heightOk = settings.targetHeight == 0 || SizeFieldIsValid(settings.targetHeight);
-    if (!widthOk || !heightOk || (settings.targetWidth == 0 && settings.targetHeight == 0)) {
-      return CLI_PARSE_SIZE_ERROR;
-    }
+  if (parser.resize && !SizeTargetIsValid(settings.targetWidth, settings.targetHeight)) {
+    return CLI_PARSE_SIZE_ERROR;
   }
   return CLI_PARSE_RUN;
 }

@@ -11,8 +11,6 @@
 namespace {
 
 void KeepControlHandles(HWND dialog) {
-  program.countLabel = GetDlgItem(dialog, IDC_COUNT_LABEL);
-  program.statusLine = GetDlgItem(dialog, IDC_STATUS);
   program.widthField = GetDlgItem(dialog, IDC_WIDTH);
   program.heightField = GetDlgItem(dialog, IDC_HEIGHT);
   program.methodList = GetDlgItem(dialog, IDC_METHOD_LIST);
@@ -21,7 +19,7 @@ void KeepControlHandles(HWND dialog) {
 bool InitDialog(HWND window, Win32MainDialogUi* ui) {
   KeepControlHandles(window);
   Win32SubclassSizeFields(program.widthField, program.heightField);
-  Win32OwnStatusLineDrawing(program.statusLine);
+  Win32OwnStatusLineDrawing(GetDlgItem(window, IDC_STATUS));
   const bool result = MainDialogInit(ui, &program.state);
   // Files dropped anywhere on the dialog, its controls included, come here.
   DragAcceptFiles(window, TRUE);

@@ -16,8 +16,6 @@
 struct Win32Program {
   HINSTANCE instance = nullptr;
   ShellState state;
-  HWND countLabel = nullptr;   // 1003
-  HWND statusLine = nullptr;   // 1004
   HWND widthField = nullptr;   // 1006
   HWND heightField = nullptr;  // 1007
   HWND methodList = nullptr;   // 1009

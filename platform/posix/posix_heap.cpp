@@ -1,3 +1,6 @@
+// Linux only: malloc_usable_size (<malloc.h>, glibc and musl) and
+// MADV_HUGEPAGE have no portable POSIX forms (see platform/CMakeLists.txt).
+
 #include <malloc.h>
 #include <sys/mman.h>
 

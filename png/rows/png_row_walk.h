@@ -57,6 +57,18 @@ struct PngRowPath {
 int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
                         const PngRowPath* path);
 int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t format);
+
+// PngUnfilterRowsWith into rows that lie `pitch` bytes apart: row y of the
+// picture (0 the top) starts at top + y * pitch. A top-down bitmap passes
+// its first row and its stride; a bottom-up grid its last row and minus its
+// row bytes. 0 as PngUnfilterRowsWith, and for a pitch shorter than the
+// format's stride.
+int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
+                      const PngRowPath* path);
+
+// The routines of the processor's best row kernel, the ones PngUnfilterRows
+// runs.
+const PngRowPath* PngRowPathBest();
 const uint8_t* PngUnfilterRowReference(uint8_t type, const uint8_t* raw, const uint8_t* prev,
                                        uint8_t* out, uint32_t n, uint32_t d);
 

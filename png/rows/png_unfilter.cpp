@@ -12,6 +12,7 @@
 // its own routines, which give the same bytes.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "png/png_bitmap_layout.h"
 #include "png/png_geometry.h"
@@ -228,7 +229,16 @@ int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t for
 
 int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
                         const PngRowPath* path) {
-  if (!decoder || !bits || !decoder->rawData || decoder->interlace > 1) return 0;
+  const uint32_t outputBitsPerPixel = PngRowBitsPerPixel(format);
+  const uint64_t stride = decoder ? PngBitmapStride(decoder->width, outputBitsPerPixel) : 0;
+  if (stride > PTRDIFF_MAX) return 0;
+  return PngUnfilterRowsTo(decoder, static_cast<uint8_t*>(bits), static_cast<ptrdiff_t>(stride),
+                           format, path);
+}
+
+int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
+                      const PngRowPath* path) {
+  if (!decoder || !top || !decoder->rawData || decoder->interlace > 1) return 0;
   if (decoder->width == 0 || decoder->height == 0) return 0;
 
   // The format must be a code, and the code of this image's pair: the
@@ -250,6 +260,9 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   uint64_t stride64 = PngBitmapStride(decoder->width, outputBitsPerPixel);
   if (stride64 > 0xFFFFFFFFu || stride64 * decoder->height > 0xFFFFFFFFu) return 0;
   uint32_t stride = static_cast<uint32_t>(stride64);
+  // Rows may lie further apart than a stride, never closer.
+  if (pitch == PTRDIFF_MIN || (pitch < 0 ? -pitch : pitch) < static_cast<ptrdiff_t>(stride))
+    return 0;
 
   // Three row buffers in one block, each a full row with 8 or more bytes
   // to spare behind it: rowLength + 8 rounded up to 8 apiece.
@@ -261,14 +274,12 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   const RowBuffers buffers = {{rowBlock.bytes, rowBlock.bytes + slot, rowBlock.bytes + 2 * slot}};
 
   const uint8_t* in = decoder->rawData;
-  uint8_t* const out = static_cast<uint8_t*>(bits);
+  auto rowAt = [&](size_t y) { return top + static_cast<ptrdiff_t>(y) * pitch; };
 
   if (decoder->interlace == 0) {
     // The converter writes straight into the bitmap, a row per stride.
     return WalkRows(path, buffers, &in, decoder->height, rowLength, distance,
-                    [&](const uint8_t* row, uint32_t y) {
-                      convert(row, rowLength, out + static_cast<size_t>(y) * stride);
-                    });
+                    [&](const uint8_t* row, uint32_t y) { convert(row, rowLength, rowAt(y)); });
   }
 
   PngScatterRoutine scatter = outputBitsPerPixel >= 8   ? path->scatterBytes
@@ -278,7 +289,9 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
   PngWorkBlock passBlock(static_cast<size_t>(stride) + 16);
   if (!passBlock.bytes) return 0;
   // The sub-byte routines OR their pixels into place.
-  if (outputBitsPerPixel < 8) PngZeroFill(out, static_cast<size_t>(stride) * decoder->height);
+  if (outputBitsPerPixel < 8) {
+    for (uint32_t y = 0; y < decoder->height; ++y) PngZeroFill(rowAt(y), stride);
+  }
 
   uint32_t passSet = PngPassSet(decoder->width, decoder->height);
   for (int pass = 1; pass <= PNG_ADAM7_PASS_COUNT; ++pass) {
@@ -291,7 +304,7 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
     auto place = [&](const uint8_t* row, uint32_t r) {
       size_t y = p.yStart + (static_cast<size_t>(r) << p.yShift);
       uint32_t written = convert(row, passRowLength, passBlock.bytes);
-      scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, out + y * stride);
+      scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, rowAt(y));
     };
     if (!WalkRows(path, buffers, &in, passHeight, passRowLength, distance, place)) return 0;
   }

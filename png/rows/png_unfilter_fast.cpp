@@ -464,7 +464,11 @@ PngRowKernels PngRowKernelsFor(CpuFeatures features) {
   return KernelsAllowed<4>(ROW_KERNELS, features);
 }
 
-int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
+const PngRowPath* PngRowPathBest() {
   static const PngRowKernel* const best = PngRowKernelsFor(CpuFeaturesProbed()).Best().kernel;
-  return PngUnfilterRowsWith(decoder, bits, format, &best->path);
+  return &best->path;
+}
+
+int PngUnfilterRows(const PngDecoder* decoder, void* bits, uint32_t format) {
+  return PngUnfilterRowsWith(decoder, bits, format, PngRowPathBest());
 }

@@ -49,7 +49,7 @@ inline UiEvent InformationEvent(std::string text, int busy = 1) {
           PlatformMessageIcon::Information, busy};
 }
 
-class RecordingUi : public ConversionUi {
+class RecordingUi : public ConvertCommandUi {
  public:
   explicit RecordingUi(const ShellState* state) : state_(state) {
     PlatformSetMessageBoxHandler(&RecordPlatformMessage, this);

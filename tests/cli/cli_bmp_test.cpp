@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/batch_conversion.h"
-#include "app/cli/cli_bmp_writer.h"
+#include "bmp/bmp_writer.h"
 #include "platform/platform_bitmap.h"
 #include "tests/app/batch_test_support.h"
 #include "tests/cli/cli_run.h"

@@ -1,10 +1,9 @@
-#include "app/cli/cli_bmp_writer.h"
+#include "bmp/bmp_writer.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "app/output_path.h"
 #include "platform/platform_file.h"
+#include "platform/platform_output_owner.h"
 
 namespace {
 
@@ -16,43 +15,6 @@ void PutLittle16(uint8_t* out, uint16_t value) {
 void PutLittle32(uint8_t* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
-
-// One write request at most; the pixel rows go out in pieces of this size.
-constexpr uint32_t WRITE_PIECE = uint32_t{1} << 30;
-
-bool WriteAll(PlatformFile file, const uint8_t* data, uint64_t count) {
-  while (count > 0) {
-    const auto piece = static_cast<uint32_t>(std::min<uint64_t>(count, WRITE_PIECE));
-    uint32_t written = 0;
-    if (!PlatformWriteFile(file, data, piece, &written) || written != piece) return false;
-    data += piece;
-    count -= piece;
-  }
-  return true;
-}
-
-// The output in the making: abandoned unless it has taken the target's name.
-class TempFile {
- public:
-  explicit TempFile(const char* target) { begun_ = PlatformOutputBegin(&output_, target); }
-  ~TempFile() {
-    if (begun_) PlatformOutputAbandon(&output_);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  PlatformFile file() const { return begun_ ? output_.file : PLATFORM_INVALID_FILE; }
-
-  // Closes the file and puts it in the target's place.
-  bool Replace(const char* target) {
-    begun_ = false;
-    return PlatformOutputCommit(&output_, target);
-  }
-
- private:
-  PlatformOutputFile output_;
-  bool begun_ = false;
-};
 
 }  // namespace
 
@@ -127,12 +89,12 @@ int BmpSave(PlatformBitmap bitmap, const char* path) {
                                     sizeof headers);
   if (built != BMP_OK) return built;
 
-  TempFile temp(path);
-  if (temp.file() == PLATFORM_INVALID_FILE) return BMP_ERROR_CREATE;
-  if (!WriteAll(temp.file(), headers, layout.headerBytes) ||
-      !WriteAll(temp.file(), static_cast<const uint8_t*>(description.bmBits), layout.pixelBytes) ||
-      !PlatformSetEndOfFile(temp.file())) {
+  PlatformOutputOwner output(path);
+  if (!output.Begun()) return BMP_ERROR_CREATE;
+  if (!PlatformWriteAll(output.File(), headers, layout.headerBytes) ||
+      !PlatformWriteAll(output.File(), description.bmBits, layout.pixelBytes) ||
+      !PlatformSetEndOfFile(output.File())) {
     return BMP_ERROR_WRITE;
   }
-  return temp.Replace(path) ? BMP_OK : BMP_ERROR_WRITE;
+  return output.Commit() ? BMP_OK : BMP_ERROR_WRITE;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+// A decoded image's rows as 32-bit BGRA, written straight into memory of the
+// caller's (a pixel grid of its own) instead of a bitmap: the bytes that
+// PngCreateBitmap gives an RGBA image, or PngCreateBitmap32 any image, with
+// the same steps in the same order, so the same results and errors.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "png/png_decoder.h"
+#include "png/rows/png_row_walk.h"
+
+// Where the rows go. `acquire` is called at most once, at the step where the
+// bitmap would be created (after every check that comes before it); it
+// returns the top row of width x height 32-bit pixels whose rows lie
+// *pitch bytes apart, |*pitch| at least width * 4 (negative for a bottom-up
+// grid), or null when it has no such memory: the call then fails with
+// PNG_ERROR_BITMAP, as when no bitmap can be created.
+struct PngRowsTarget {
+  uint8_t* (*acquire)(void* context, uint32_t width, uint32_t height, ptrdiff_t* pitch);
+  void* context;
+};
+
+// 1 once every row is in the target. With allTypes 0 only an image whose own
+// bitmap is 32-bit (RGBA) is taken; any other fails with PNG_ERROR_BITMAP
+// before the target is asked. PngDecodeRows32 runs the processor's best row
+// kernel, PngDecodeRows32With the routines of `path`.
+int PngDecodeRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes);
+int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
+                        const PngRowPath* path);

@@ -1,0 +1,264 @@
+// Rows written straight into memory of the caller's: the row walk at a
+// pitch of its own (bottom-up, or rows further apart than a stride), and the
+// 32-bit rows of PngDecodeRows32, both against the bitmap rows the decoder
+// makes (which the libpng oracle tests check), byte for byte, for every row
+// kernel this machine runs, on the PNG suite and on generated images of
+// every pair, plain and interlaced.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/platform_bitmap.h"
+#include "png/png_bitmap_layout.h"
+#include "png/png_decoder.h"
+#include "png/png_geometry.h"
+#include "png/png_load_memory.h"
+#include "png/png_pixel_format.h"
+#include "png/png_rows32.h"
+#include "png/rows/png_row_walk.h"
+#include "tests/support/cpu_masks.h"
+#include "tests/support/png_builder.h"
+
+namespace {
+
+using quorvel::test::Bytes;
+using quorvel::test::PngFile;
+using quorvel::test::PngHeaderFields;
+
+// Bytes the walk must not write: the gaps between pitched rows.
+constexpr uint8_t UNTOUCHED = 0x5A;
+
+struct Decoded {
+  PngDecoder d{};
+  explicit Decoded(const Bytes& file) {
+    PngInit(&d);
+    ok = PngLoadMemory(&d, file.data(), static_cast<uint32_t>(file.size())) && PngDecode(&d);
+  }
+  ~Decoded() { PngRelease(&d); }
+  Decoded(const Decoded&) = delete;
+  Decoded& operator=(const Decoded&) = delete;
+  bool ok = false;
+};
+
+// Every PNG suite file, then generated images of every pair at a few sizes,
+// plain and interlaced, with random filter types (now and then a bad one).
+std::vector<std::pair<std::string, Bytes>> Inputs() {
+  std::vector<std::pair<std::string, Bytes>> inputs;
+  const std::filesystem::path suite = std::filesystem::path(QUORVEL_SHARED_DIR) / "pngsuite";
+  if (std::filesystem::is_directory(suite)) {
+    for (const auto& entry : std::filesystem::directory_iterator(suite)) {
+      if (entry.path().extension() != ".png") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      inputs.emplace_back(entry.path().filename().string(),
+                          Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
+  constexpr uint8_t PAIRS[][2] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                                  {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+  constexpr uint32_t SIZES[][2] = {{1, 1}, {3, 2}, {5, 7}, {13, 17}, {64, 9}, {257, 33}};
+  std::minstd_rand rng(16);
+  int k = 0;
+  for (const auto& pair : PAIRS) {
+    for (uint8_t interlace = 0; interlace <= 1; ++interlace) {
+      for (const auto& size : SIZES) {
+        PngHeaderFields fields{.width = size[0],
+                               .height = size[1],
+                               .bitDepth = pair[1],
+                               .colorType = pair[0],
+                               .interlace = interlace};
+        PngDecoder shape{};
+        shape.width = fields.width;
+        shape.height = fields.height;
+        shape.bitDepth = fields.bitDepth;
+        shape.colorType = fields.colorType;
+        shape.interlace = fields.interlace;
+        Bytes raw(static_cast<size_t>(PngRawSize64(&shape)));
+        for (uint8_t& b : raw) b = static_cast<uint8_t>(rng());
+        // A filter type 0..4 in front of every row of every pass.
+        const uint32_t bits = PngBitsPerPixel(fields.colorType, fields.bitDepth);
+        size_t at = 0;
+        for (int pass = interlace ? 1 : 0; pass <= (interlace ? 7 : 0); ++pass) {
+          if (interlace && !(PngPassSet(fields.width, fields.height) & (1u << (pass - 1))))
+            continue;
+          const uint32_t w = interlace ? PngPassWidth(fields.width, pass) : fields.width;
+          const uint32_t h = interlace ? PngPassHeight(fields.height, pass) : fields.height;
+          const auto length = static_cast<size_t>(PngRunBytes(w, bits));
+          for (uint32_t r = 0; r < h; ++r, at += length + 1) {
+            raw[at] = static_cast<uint8_t>(rng() % 5);
+          }
+        }
+        if (++k % 23 == 0 && raw.size() > 1) raw[0] = 7;
+        inputs.emplace_back("generated type " + std::to_string(pair[0]) + " depth " +
+                                std::to_string(pair[1]) + " interlace " +
+                                std::to_string(interlace) + " " + std::to_string(size[0]) + "x" +
+                                std::to_string(size[1]),
+                            PngFile(fields, raw));
+      }
+    }
+  }
+  return inputs;
+}
+
+const std::vector<std::pair<std::string, Bytes>>& AllInputs() {
+  static const std::vector<std::pair<std::string, Bytes>> inputs = Inputs();
+  return inputs;
+}
+
+class PngRowsTo : public testing::TestWithParam<CpuFeatures> {
+ protected:
+  const PngRowPath* path() const { return &PngRowKernelsFor(GetParam()).Best().kernel->path; }
+};
+
+// Row y of a top-down bitmap is row y of the pitched rows, bottom-up or
+// with gaps between them, and the gaps stay as they were.
+TEST_P(PngRowsTo, PitchedRowsAreTheBitmapRows) {
+  int files = 0;
+  for (const auto& [name, file] : AllInputs()) {
+    SCOPED_TRACE(name);
+    Decoded decoded(file);
+    if (!decoded.ok) continue;
+    const PngDecoder& d = decoded.d;
+    const PngPixelFormat format = PngDefaultFormat(d.colorType, d.bitDepth);
+    const auto stride = static_cast<size_t>(PngBitmapStride(d.width, PngRowBitsPerPixel(format)));
+    if (stride * d.height > (size_t{1} << 26)) continue;
+    std::vector<uint8_t> bitmap(stride * d.height, UNTOUCHED);
+    const int expected = PngUnfilterRowsWith(&d, bitmap.data(), format, path());
+
+    for (const ptrdiff_t gap : {0, 8}) {
+      const auto pitch = static_cast<ptrdiff_t>(stride) + gap;
+      std::vector<uint8_t> down(static_cast<size_t>(pitch) * d.height, UNTOUCHED);
+      std::vector<uint8_t> up(down.size(), UNTOUCHED);
+      ASSERT_EQ(PngUnfilterRowsTo(&d, down.data(), pitch, format, path()), expected);
+      ASSERT_EQ(PngUnfilterRowsTo(&d, up.data() + (d.height - 1) * pitch, -pitch, format, path()),
+                expected);
+      for (uint32_t y = 0; y < d.height; ++y) {
+        const uint8_t* row = bitmap.data() + y * stride;
+        ASSERT_EQ(memcmp(down.data() + y * pitch, row, stride), 0) << "row " << y;
+        ASSERT_EQ(memcmp(up.data() + (d.height - 1 - y) * pitch, row, stride), 0) << "row " << y;
+        for (ptrdiff_t g = 0; g < gap; ++g) {
+          ASSERT_EQ(down[y * pitch + stride + g], UNTOUCHED);
+          ASSERT_EQ(up[y * pitch + stride + g], UNTOUCHED);
+        }
+      }
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 150);
+}
+
+TEST_P(PngRowsTo, APitchShorterThanTheStrideIsRefused) {
+  const Bytes file =
+      PngFile({.width = 5, .height = 3, .bitDepth = 8, .colorType = 6}, Bytes(3 * (1 + 5 * 4), 0));
+  Decoded decoded(file);
+  ASSERT_TRUE(decoded.ok);
+  std::vector<uint8_t> rows(5 * 4 * 3, UNTOUCHED);
+  const PngPixelFormat format = PngDefaultFormat(6, 8);
+  EXPECT_EQ(PngUnfilterRowsTo(&decoded.d, rows.data(), 19, format, path()), 0);
+  EXPECT_EQ(PngUnfilterRowsTo(&decoded.d, rows.data() + 40, -19, format, path()), 0);
+  EXPECT_EQ(PngUnfilterRowsTo(&decoded.d, rows.data(), PTRDIFF_MIN, format, path()), 0);
+  EXPECT_EQ(rows, std::vector<uint8_t>(5 * 4 * 3, UNTOUCHED));
+}
+
+// A bottom-up grid of 32-bit pixels, as the shell keeps one.
+struct Grid {
+  std::vector<uint8_t> bytes;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int asked = 0;
+  bool refuse = false;
+
+  static uint8_t* Acquire(void* context, uint32_t width, uint32_t height, ptrdiff_t* pitch) {
+    auto* grid = static_cast<Grid*>(context);
+    ++grid->asked;
+    if (grid->refuse) return nullptr;
+    grid->width = width;
+    grid->height = height;
+    grid->bytes.assign(size_t{width} * height * 4, UNTOUCHED);
+    *pitch = -static_cast<ptrdiff_t>(width) * 4;
+    return grid->bytes.data() + size_t{height - 1} * width * 4;
+  }
+};
+
+// The bitmap's rows flipped, as the import copies them into the grid.
+std::vector<uint8_t> FlippedBitmap(PlatformBitmap bitmap) {
+  PlatformBitmapDescription description{};
+  PlatformDescribeBitmap(bitmap, &description);
+  const auto rowBytes = static_cast<size_t>(description.bmWidth) * 4;
+  std::vector<uint8_t> out(rowBytes * static_cast<size_t>(description.bmHeight));
+  const auto* bits = static_cast<const uint8_t*>(description.bmBits);
+  for (int32_t s = 0; s < description.bmHeight; ++s) {
+    memcpy(out.data() + static_cast<size_t>(description.bmHeight - 1 - s) * rowBytes,
+           bits + static_cast<size_t>(s) * static_cast<size_t>(description.bmWidthBytes), rowBytes);
+  }
+  return out;
+}
+
+// PngDecodeRows32 gives what the bitmap road gives: for an RGBA image the
+// default bitmap's rows, for any image with allTypes PngCreateBitmap32's;
+// the same result and error where the road fails; and an image whose own
+// bitmap is not 32-bit, without allTypes, is refused before the grid is
+// asked for.
+TEST_P(PngRowsTo, Rows32AreTheBitmapRowsFlipped) {
+  int compared = 0;
+  for (const auto& [name, file] : AllInputs()) {
+    SCOPED_TRACE(name);
+    for (int allTypes = 0; allTypes <= 1; ++allTypes) {
+      SCOPED_TRACE(allTypes ? "all types" : "default");
+      Decoded reference(file);
+      Decoded direct(file);
+      if (!reference.ok) continue;
+      if (uint64_t{reference.d.width} * reference.d.height > (uint64_t{1} << 24)) continue;
+      const bool rgba = PngOutputBitsPerPixel(
+                            PngDefaultFormat(reference.d.colorType, reference.d.bitDepth)) == 32;
+      Grid grid;
+      const int result = PngDecodeRows32With(&direct.d, {Grid::Acquire, &grid}, allTypes, path());
+      if (!allTypes && !rgba) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(direct.d.error, PNG_ERROR_BITMAP);
+        EXPECT_EQ(grid.asked, 0);
+        continue;
+      }
+      PlatformBitmap bitmap = allTypes
+                                  ? PngCreateBitmap32(&reference.d, nullptr)
+                                  : PngCreateBitmap(&reference.d, nullptr, PNG_FORMAT_DEFAULT, 0);
+      ASSERT_EQ(result, bitmap != nullptr ? 1 : 0);
+      EXPECT_EQ(direct.d.error, reference.d.error);
+      if (bitmap != nullptr) {
+        EXPECT_EQ(grid.asked, 1);
+        EXPECT_EQ(grid.bytes, FlippedBitmap(bitmap));
+        ++compared;
+      }
+      PlatformDeleteBitmap(bitmap);
+    }
+  }
+  EXPECT_GT(compared, 150);
+}
+
+TEST_P(PngRowsTo, ATargetWithoutMemoryIsABitmapThatCannotBeMade) {
+  for (uint8_t colorType : {6, 2}) {
+    const uint32_t channels = colorType == 6 ? 4 : 3;
+    const Bytes file = PngFile({.width = 4, .height = 2, .bitDepth = 8, .colorType = colorType},
+                               Bytes(2 * (1 + 4 * channels), 0));
+    Decoded decoded(file);
+    ASSERT_TRUE(decoded.ok);
+    Grid grid;
+    grid.refuse = true;
+    EXPECT_EQ(PngDecodeRows32With(&decoded.d, {Grid::Acquire, &grid}, 1, path()), 0);
+    EXPECT_EQ(decoded.d.error, PNG_ERROR_BITMAP);
+    EXPECT_EQ(grid.asked, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, PngRowsTo,
+                         testing::ValuesIn(CpuMasksOfDistinctKernels(PngRowKernelsFor)),
+                         CpuMaskTestName);
+
+}  // namespace
