@@ -231,6 +231,13 @@ TEST_P(PngRowsTo, Rows32AreTheBitmapRowsFlipped) {
                                   : PngCreateBitmap(&reference.d, nullptr, PNG_FORMAT_DEFAULT, 0);
       ASSERT_EQ(result, bitmap != nullptr ? 1 : 0);
       EXPECT_EQ(direct.d.error, reference.d.error);
+      // An RGBA image's rows need nothing of the file: it is gone.
+      if (rgba && grid.asked == 1) {
+        EXPECT_EQ(direct.d.fileLoaded, 0u);
+        EXPECT_EQ(direct.d.fileData, nullptr);
+        EXPECT_EQ(direct.d.header, nullptr);
+        EXPECT_EQ(direct.d.state, PNG_STATE_DECODED);
+      }
       if (bitmap != nullptr) {
         EXPECT_EQ(grid.asked, 1);
         EXPECT_EQ(grid.bytes, FlippedBitmap(bitmap));
