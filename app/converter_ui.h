@@ -7,9 +7,6 @@
 #include "platform/platform_bitmap.h"
 #include "platform/platform_message.h"
 
-// Caption of every message box.
-inline constexpr const char* QUORVEL_MESSAGE_CAPTION = "Quorvel converter";
-
 // What the road of one file needs of its window (the command-line tool
 // implements no more).
 class ConversionUi {

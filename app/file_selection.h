@@ -3,8 +3,11 @@
 // The list of selected files: the answer of a multi-select open-file dialog
 // turned into full paths, and the rule by which it replaces the list.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,8 +21,22 @@ inline constexpr int SELECT_FILES_CANCELLED = 1;  // cancelled or failed; the li
 // the one filter entry offered ("png files", pattern "*.png").
 inline constexpr size_t SELECT_FILES_BUFFER_SIZE = 3260;
 inline constexpr const char* SELECT_FILES_INITIAL_NAME = "*.png";
-inline constexpr const char* SELECT_FILES_FILTER_LABEL = "png files";
-inline constexpr const char* SELECT_FILES_FILTER_PATTERN = "*.png";
+inline constexpr char SELECT_FILES_FILTER_LABEL[] = "png files";
+inline constexpr char SELECT_FILES_FILTER_PATTERN[] = "*.png";
+
+// The same entry as the Win32 open-file dialog takes its filter list: label
+// and pattern as zero-terminated strings, then the empty string that ends
+// the list. The pattern is given: an entry with an empty one lists every
+// file, whatever its label says.
+inline constexpr auto SELECT_FILES_FILTER = [] {
+  std::array<char, sizeof SELECT_FILES_FILTER_LABEL + sizeof SELECT_FILES_FILTER_PATTERN + 1>
+      list{};
+  auto pattern = std::copy(std::begin(SELECT_FILES_FILTER_LABEL),
+                           std::end(SELECT_FILES_FILTER_LABEL), list.begin());
+  std::copy(std::begin(SELECT_FILES_FILTER_PATTERN), std::end(SELECT_FILES_FILTER_PATTERN),
+            pattern);
+  return list;
+}();
 
 // Parses an explorer-style multi-select answer of size bytes (at most
 // SELECT_FILES_BUFFER_SIZE are looked at). fileOffset is the dialog's offset

@@ -1,8 +1,10 @@
 // The fast row routines, at every level of the instruction set the
 // processor runs, against the reference ones on rows the input chooses: one
 // unfiltered row (filter type, distance, with or without a row above), or
-// two rows at once, one converted row for every format code, and the TGA
-// packets of the bytes read as pixels. Every buffer the routines read is
+// two rows at once (and, for rows of whole 3- or 4-byte pixels, the swapped
+// routines against the reference rows as the RGB and RGBA converters turn
+// them), one converted row for every format code, and the TGA packets of
+// the bytes read as pixels. Every buffer the routines read is
 // exactly as long as the row, so a read past it is a heap overflow for the
 // sanitizer; the output buffers carry a guard behind what may be written.
 //
@@ -50,6 +52,33 @@ PngRowKernels FastRowKernels() {
   return kernels;
 }
 
+// The converter of the rows the swapped routines make: 8-bit RGB or RGBA
+// (distance 3 or 4, whole pixels), or null.
+PngRowConverter SwappedConverter(uint32_t distance, size_t n) {
+  if (n == 0 || n % distance != 0) return nullptr;
+  return distance == 3 ? RowRgbToBgr : distance == 4 ? RowRgbaToBgra : nullptr;
+}
+
+// The swapped routine of every kernel that has one: the reference row
+// `made` (null for a refused type) as the converter turns it, under the
+// converted row above, into a block of exactly the row's bytes.
+void CheckUnfilterSwapped(uint8_t type, uint32_t distance, const std::vector<uint8_t>& raw,
+                          const std::vector<uint8_t>* prev, const uint8_t* made) {
+  const auto n = static_cast<uint32_t>(raw.size());
+  const PngRowConverter convert = SwappedConverter(distance, n);
+  if (!convert) return;
+  std::vector<uint8_t> want(n), above(n), out(n);
+  if (made) convert(made, n, want.data());
+  if (prev) convert(prev->data(), n, above.data());
+  for (const auto& level : FastRowKernels()) {
+    if (!level.kernel->path.unfilterSwapped) continue;
+    const uint8_t* f = level.kernel->path.unfilterSwapped(
+        type, raw.data(), prev ? above.data() : nullptr, out.data(), n, distance);
+    if ((f == nullptr) != (made == nullptr)) Fault("the swapped routine refuses otherwise");
+    if (f && out != want) Fault("the swapped row differs from the converted reference row");
+  }
+}
+
 void CheckUnfilter(uint8_t type, uint32_t distance, const std::vector<uint8_t>& raw,
                    const std::vector<uint8_t>* prev) {
   const auto n = static_cast<uint32_t>(raw.size());
@@ -69,6 +98,7 @@ void CheckUnfilter(uint8_t type, uint32_t distance, const std::vector<uint8_t>& 
     }
     CheckGuard(outFast, n + ROW_SPARE);
   }
+  CheckUnfilterSwapped(type, distance, raw, prev, r);
 }
 
 void CheckRowPair(uint8_t type, uint32_t distance, const std::vector<uint8_t>& raw0,
@@ -89,6 +119,18 @@ void CheckRowPair(uint8_t type, uint32_t distance, const std::vector<uint8_t>& r
     }
     CheckGuard(fast0, n + ROW_SPARE);
     CheckGuard(fast1, n + ROW_SPARE);
+  }
+  const PngRowConverter convert = SwappedConverter(distance, n);
+  if (!convert || !row1) return;
+  std::vector<uint8_t> want0(n), want1(n), above(n), out0(n), out1(n);
+  convert(row0, n, want0.data());
+  convert(row1, n, want1.data());
+  convert(prev.data(), n, above.data());
+  for (const auto& level : FastRowKernels()) {
+    if (!level.kernel->path.pairSwapped) continue;
+    level.kernel->path.pairSwapped(type, raw0.data(), raw1.data(), above.data(), out0.data(),
+                                   out1.data(), n, distance);
+    if (out0 != want0 || out1 != want1) Fault("the swapped pair differs from two reference rows");
   }
 }
 

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr const char* IMPORT_MESSAGE_CAPTION = "Quorvel converter";
 constexpr size_t IMPORT_MESSAGE_CAPACITY = 255;
 
 // The image keeps its sizes in signed 16 bits. A dimension of 32,768 to
@@ -20,7 +19,7 @@ constexpr int32_t IMPORT_MAX_NARROWABLE = 0xFFFF;
 int ImportRefuseBitCount(int bitsPerPixel) {
   char text[IMPORT_MESSAGE_CAPACITY];
   snprintf(text, sizeof text, "Error: %d bit file instead of 32 bit.", bitsPerPixel);
-  PlatformMessageBox(nullptr, text, IMPORT_MESSAGE_CAPTION, PlatformMessageIcon::Error);
+  PlatformMessageBox(nullptr, text, QUORVEL_MESSAGE_CAPTION, PlatformMessageIcon::Error);
   return IMPORT_ERROR_BIT_COUNT;
 }
 

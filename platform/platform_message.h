@@ -9,6 +9,9 @@
 
 enum class PlatformMessageIcon { Error, Information };
 
+// Caption of every message box the converter shows, whichever layer asks.
+inline constexpr const char* QUORVEL_MESSAGE_CAPTION = "Quorvel converter";
+
 void PlatformMessageBox(PlatformWindow owner, const char* text, const char* caption,
                         PlatformMessageIcon icon);
 

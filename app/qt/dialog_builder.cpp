@@ -11,6 +11,8 @@
 #include <QString>
 #include <algorithm>
 
+#include "app/qt/dialog_units.h"
+
 namespace {
 
 QLabel* MakeLabel(const QString& text, QWidget* parent) {

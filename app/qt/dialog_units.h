@@ -13,17 +13,11 @@
 #include <QFont>
 #include <QRect>
 
+#include "app/qt/dialog_templates.h"
+
 struct DialogBaseUnits {
   int averageWidth = 0;  // pixels
   int height = 0;        // pixels, ascent + descent
-};
-
-// A rectangle of a dialog template, in dialog units.
-struct DialogUnitRect {
-  int x = 0;
-  int y = 0;
-  int cx = 0;
-  int cy = 0;
 };
 
 // number * numerator / denominator rounded half away from zero, computed in

@@ -1,7 +1,7 @@
 #pragma once
 
 // The converter's message boxes in Qt: modal, one OK button, the error or
-// the information icon, the caption given (always "Quorvel converter").
+// the information icon, the caption given (always QUORVEL_MESSAGE_CAPTION).
 
 #include <QWidget>
 

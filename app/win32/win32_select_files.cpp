@@ -5,15 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/converter_ui.h"
 #include "app/file_selection.h"
+#include "platform/platform_message.h"
 
 namespace {
-
-// One filter entry, description and pattern, then the empty string that
-// ends the list (the literal's own zero byte). The pattern is given: an
-// entry with an empty one lists every file, whatever its description says.
-constexpr char SELECT_FILES_FILTER[] = "png files\0*.png\0";
 
 // The dialog writes the folder and every name into one buffer. The first one
 // holds some twenty thousand names of a usual length. When a selection does
@@ -50,7 +45,7 @@ int SelectFiles(HWND owner, SelectedFileList* chosen) {
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = SELECT_FILES_FILTER;
+    dialog.lpstrFilter = SELECT_FILES_FILTER.data();
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(capacity);
     dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT;

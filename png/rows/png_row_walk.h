@@ -44,11 +44,21 @@ using PngUnfilterPairRoutine = void (*)(uint8_t type, const uint8_t* raw0, const
 // how a converted pass row of 8 or more bits a pixel is placed, and how two
 // Average or two Paeth rows in a row are unfiltered together (null: one row
 // at a time).
+//
+// unfilterSwapped and pairSwapped, where a path has them (both or
+// neither), unfilter 8-bit RGB and RGBA rows (distance 3 or 4) into their
+// bitmap rows at once: the raw row is read with red and blue exchanged in
+// every pixel, the row above is a result (exchanged already), and the row
+// comes out as the converter would make it, written into `out` for every
+// filter type, None included; they write exactly n bytes, so `out` may be
+// the bitmap's row itself. Null for other distances.
 struct PngRowPath {
   PngUnfilterRoutine unfilter;
   PngRowConverter (*converter)(PngPixelFormat format);
   PngScatterRoutine scatterBytes;
   PngUnfilterPairRoutine pair;
+  PngUnfilterRoutine unfilterSwapped;
+  PngUnfilterPairRoutine pairSwapped;
 };
 
 // PngUnfilterRows over the routines of `path`. PngUnfilterRows takes the
@@ -84,12 +94,14 @@ struct PngRowKernel {
 extern const PngRowKernel PNG_ROW_KERNEL_REFERENCE;
 
 // The row kernels the features allow, best first (rows/png_unfilter_fast.cpp):
+// - "avx2": the Paeth lanes built for SSE4.1, the AVX2 converters (the
+//   SSSE3 ones for RGB rows);
 // - "sse4.1": the Paeth lanes built for SSE4.1, the SSSE3 converters;
 // - "ssse3": the base lanes, the SSSE3 converters;
 // - "fast": the base lanes (SSE2 where the compiler targets it, as it does
 //   on every x86-64), converters that move whole pixels;
 // - "reference".
-using PngRowKernels = KernelTable<const PngRowKernel*, 4>;
+using PngRowKernels = KernelTable<const PngRowKernel*, 5>;
 PngRowKernels PngRowKernelsFor(CpuFeatures features);
 
 // The Paeth predictor without branches: equal to the rule (left when pa <=

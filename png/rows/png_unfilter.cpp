@@ -112,26 +112,51 @@ struct RowBuffers {
   }
 };
 
+// Where the walk makes row r: one of the row buffers, never the row above
+// or `other` (the first row of a pair), ...
+struct BufferRows {
+  const RowBuffers& buffers;
+  uint8_t* For(uint32_t, const uint8_t* prev, const uint8_t* other) const {
+    return buffers.Other(prev, other);
+  }
+};
+
+// ... or the picture's row r itself (`pitch` bytes from row to row), for
+// the swapped routines.
+struct BitmapRows {
+  uint8_t* top;
+  ptrdiff_t pitch;
+  uint8_t* For(uint32_t r, const uint8_t*, const uint8_t*) const {
+    return top + static_cast<ptrdiff_t>(r) * pitch;
+  }
+};
+
+// The routines a walk runs: the path's own, or its swapped ones.
+struct RowRoutines {
+  PngUnfilterRoutine unfilter;
+  PngUnfilterPairRoutine pair;
+};
+
 // Unfilters `height` rows of `length` bytes from `in` onwards, a filter byte
 // in front of each, and hands row r to place(row, r) in order. Two Average
-// or two Paeth rows in a row under a row above go to the path's pair
-// routine where it has one: their chains from pixel to pixel are the long
-// ones. Moves `in` past the rows; 0 for a filter type above 4.
-template <typename Place>
-int WalkRows(const PngRowPath* path, const RowBuffers& buffers, const uint8_t** in, uint32_t height,
+// or two Paeth rows in a row under a row above go to the pair routine
+// where there is one: their chains from pixel to pixel are the long ones.
+// Moves `in` past the rows; 0 for a filter type above 4.
+template <typename Rows, typename Place>
+int WalkRows(RowRoutines routines, const Rows& rows, const uint8_t** in, uint32_t height,
              uint32_t length, uint32_t distance, Place place) {
   const uint8_t* at = *in;
   const size_t step = size_t{length} + 1;
   const uint8_t* prev = nullptr;
   for (uint32_t r = 0; r < height;) {
-    uint8_t* next = buffers.Other(prev, nullptr);
+    uint8_t* next = rows.For(r, prev, nullptr);
     const uint8_t type = at[0];
     // at[step], the next row's filter byte, is read only once row r + 1 is
     // known to exist, inside rawData.
-    if (path->pair && prev && (type == FILTER_AVERAGE || type == FILTER_PAETH) && r + 1 < height &&
-        at[step] == type) {
-      uint8_t* second = buffers.Other(prev, next);
-      path->pair(type, at + 1, at + step + 1, prev, next, second, length, distance);
+    if (routines.pair && prev && (type == FILTER_AVERAGE || type == FILTER_PAETH) &&
+        r + 1 < height && at[step] == type) {
+      uint8_t* second = rows.For(r + 1, prev, next);
+      routines.pair(type, at + 1, at + step + 1, prev, next, second, length, distance);
       place(next, r);
       place(second, r + 1);
       at += 2 * step;
@@ -139,7 +164,7 @@ int WalkRows(const PngRowPath* path, const RowBuffers& buffers, const uint8_t** 
       prev = second;
       continue;
     }
-    const uint8_t* cur = path->unfilter(type, at + 1, prev, next, length, distance);
+    const uint8_t* cur = routines.unfilter(type, at + 1, prev, next, length, distance);
     if (!cur) return 0;
     place(cur, r);
     // After a None row, whose bytes stayed in rawData, every buffer is free.
@@ -220,7 +245,7 @@ void PngScatter4Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow,
 }
 
 const PngRowKernel PNG_ROW_KERNEL_REFERENCE = {
-    {PngUnfilterRowReference, ReferenceConverter, PngScatterBytes, nullptr},
+    {PngUnfilterRowReference, ReferenceConverter, PngScatterBytes, nullptr, nullptr, nullptr},
     PaethPredictManyReference};
 
 int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t format) {
@@ -275,10 +300,22 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
 
   const uint8_t* in = decoder->rawData;
   auto rowAt = [&](size_t y) { return top + static_cast<ptrdiff_t>(y) * pitch; };
+  const RowRoutines plain = {path->unfilter, path->pair};
+  // 8-bit RGB and RGBA rows need only red and blue exchanged, which the
+  // swapped routines do as they unfilter.
+  const uint8_t converter = format & 0xFF;
+  const bool swapped = path->unfilterSwapped && (converter == PNG_CONVERTER_RGB_TO_BGR ||
+                                                 converter == PNG_CONVERTER_RGBA_TO_BGRA);
+  const RowRoutines swapping = {path->unfilterSwapped, path->pairSwapped};
 
   if (decoder->interlace == 0) {
+    if (swapped) {
+      // Each row is made in its bitmap row, under the one made before.
+      return WalkRows(swapping, BitmapRows{top, pitch}, &in, decoder->height, rowLength, distance,
+                      [](const uint8_t*, uint32_t) {});
+    }
     // The converter writes straight into the bitmap, a row per stride.
-    return WalkRows(path, buffers, &in, decoder->height, rowLength, distance,
+    return WalkRows(plain, BufferRows{buffers}, &in, decoder->height, rowLength, distance,
                     [&](const uint8_t* row, uint32_t y) { convert(row, rowLength, rowAt(y)); });
   }
 
@@ -306,7 +343,17 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
       uint32_t written = convert(row, passRowLength, passBlock.bytes);
       scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, rowAt(y));
     };
-    if (!WalkRows(path, buffers, &in, passHeight, passRowLength, distance, place)) return 0;
+    // Swapped rows are converted already and go to their places from the
+    // row buffers.
+    auto placeSwapped = [&](const uint8_t* row, uint32_t r) {
+      size_t y = p.yStart + (static_cast<size_t>(r) << p.yShift);
+      scatter(pass, outputBitsPerPixel, stride, row, passRowLength, rowAt(y));
+    };
+    const int walked = swapped ? WalkRows(swapping, BufferRows{buffers}, &in, passHeight,
+                                          passRowLength, distance, placeSwapped)
+                               : WalkRows(plain, BufferRows{buffers}, &in, passHeight,
+                                          passRowLength, distance, place);
+    if (!walked) return 0;
   }
   return 1;
 }

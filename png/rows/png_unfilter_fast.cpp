@@ -17,6 +17,7 @@
 
 #include "png/png_geometry.h"
 #include "png/png_pixel_format.h"
+#include "png/rows/png_row_converters_simd.h"
 #include "png/rows/png_row_walk.h"
 
 #if defined(__SSE2__)
@@ -40,54 +41,90 @@ inline uint8_t Add(uint8_t x, uint32_t y) {
   return static_cast<uint8_t>(x + y);
 }
 
-// ---- Portable loops, the distance a constant ----------------------------------
+// ---- Reading the raw row ----------------------------------------------------------
 
-template <uint32_t D>
-void SubRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
-  const uint32_t lead = D < n ? D : n;
-  for (uint32_t j = 0; j < lead; ++j) out[j] = raw[j];
-  for (uint32_t j = lead; j < n; ++j) out[j] = Add(raw[j], out[j - D]);
+// The swapped routines (SWAP true, D 3 or 4: 8-bit RGB and RGBA rows) read
+// the raw row with red and blue exchanged in every pixel and so make the
+// bitmap's blue-green-red row straight away. Every filter takes byte j
+// from byte j of the raw row, of the row above and of the pixel to the
+// left, so the same exchange in the raw row and in the row above (which
+// the walk made swapped already) is the exchange in the result.
+template <uint32_t D, bool SWAP>
+inline uint32_t RawIndex(uint32_t j) {
+  if constexpr (!SWAP) {
+    return j;
+  } else if constexpr (D == 4) {
+    return (j & 1) ? j : j ^ 2;
+  } else {
+    static_assert(D == 3);
+    const uint32_t k = j % 3;
+    return k == 0 ? j + 2 : k == 2 ? j - 2 : j;
+  }
 }
 
-void UpRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
-  uint32_t j = 0;
-#if defined(__SSE2__)
-  for (; j + 16 <= n; j += 16) {
-    __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
-    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_add_epi8(r, p));
-  }
-#endif
-  for (; j < n; ++j) out[j] = Add(raw[j], prev[j]);
+template <uint32_t D, bool SWAP>
+inline uint8_t Raw(const uint8_t* raw, uint32_t j) {
+  return raw[RawIndex<D, SWAP>(j)];
+}
+
+// ---- Portable loops, the distance a constant ----------------------------------
+
+template <uint32_t D, bool SWAP>
+void SubRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Raw<D, SWAP>(raw, j);
+  for (uint32_t j = lead; j < n; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), out[j - D]);
 }
 
 // Without a row above: raw + (left >> 1).
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 void AverageFirstRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
   const uint32_t lead = D < n ? D : n;
-  for (uint32_t j = 0; j < lead; ++j) out[j] = raw[j];
-  for (uint32_t j = lead; j < n; ++j) out[j] = Add(raw[j], out[j - D] >> 1);
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Raw<D, SWAP>(raw, j);
+  for (uint32_t j = lead; j < n; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), out[j - D] >> 1);
 }
 
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 void AverageRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
                         uint32_t n) {
   for (uint32_t j = from; j < n; ++j) {
-    out[j] = Add(raw[j], (uint32_t{out[j - D]} + prev[j]) >> 1);
+    out[j] = Add(Raw<D, SWAP>(raw, j), (uint32_t{out[j - D]} + prev[j]) >> 1);
   }
 }
 
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 void PaethRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
                       uint32_t n) {
   for (uint32_t j = from; j < n; ++j) {
-    out[j] = Add(raw[j], PngPaethPredictBranchFree(out[j - D], prev[j], prev[j - D]));
+    out[j] = Add(Raw<D, SWAP>(raw, j), PngPaethPredictBranchFree(out[j - D], prev[j], prev[j - D]));
   }
 }
 
 #if defined(__SSE2__)
 
 // ---- SSE2 -----------------------------------------------------------------------
+
+// 16 raw bytes from j, a pixel's start; swapped, byte i of the block takes
+// byte i + 2 (a red or blue byte that opens a pixel), i - 2 (one that closes
+// it) or i (green, alpha). For D = 3 the 16th byte belongs to a pixel the
+// block does not hold whole and comes out wrong: the callers make it again.
+template <uint32_t D, bool SWAP>
+inline __m128i RawBlock(const uint8_t* raw, uint32_t j) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
+  if constexpr (!SWAP) {
+    return x;
+  } else {
+    static_assert(D == 3 || D == 4);
+    const __m128i opens = D == 4
+                              ? _mm_set1_epi32(0xFF)
+                              : _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
+    const __m128i closes = _mm_slli_si128(opens, 2);
+    const __m128i stays = _mm_andnot_si128(_mm_or_si128(opens, closes), _mm_set1_epi8(-1));
+    return _mm_or_si128(_mm_and_si128(x, stays),
+                        _mm_or_si128(_mm_and_si128(_mm_srli_si128(x, 2), opens),
+                                     _mm_and_si128(_mm_slli_si128(x, 2), closes)));
+  }
+}
 
 // Sub for a distance of 1, 2, 4 or 8: a prefix sum of pixels within each
 // 16-byte block (shifts by D, 2D, ... bytes), plus the last pixel of the
@@ -106,12 +143,12 @@ __m128i LastPixelRepeated(__m128i block) {
   return _mm_shuffle_epi32(top, 0x00);
 }
 
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 void SubRowBlocks(const uint8_t* raw, uint8_t* out, uint32_t n) {
   __m128i carry = _mm_setzero_si128();
   uint32_t j = 0;
   for (; j + 16 <= n; j += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
+    __m128i x = RawBlock<D, SWAP>(raw, j);
     x = _mm_add_epi8(x, _mm_slli_si128(x, D));
     if constexpr (D <= 4) x = _mm_add_epi8(x, _mm_slli_si128(x, 2 * D));
     if constexpr (D <= 2) x = _mm_add_epi8(x, _mm_slli_si128(x, 4 * D));
@@ -121,8 +158,8 @@ void SubRowBlocks(const uint8_t* raw, uint8_t* out, uint32_t n) {
     carry = LastPixelRepeated<D>(x);
   }
   const uint32_t lead = j == 0 ? (D < n ? D : n) : 0;
-  for (uint32_t k = 0; k < lead; ++k) out[k] = raw[k];
-  for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(raw[k], out[k - D]);
+  for (uint32_t k = 0; k < lead; ++k) out[k] = Raw<D, SWAP>(raw, k);
+  for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(Raw<D, SWAP>(raw, k), out[k - D]);
 }
 
 // Sub for a distance of 3 or 6: 12 bytes a step (four or two pixels),
@@ -140,20 +177,20 @@ __m128i OwnLastPixelRepeated(__m128i sums) {
   return p;
 }
 
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 void SubRowTwelves(const uint8_t* raw, uint8_t* out, uint32_t n) {
   __m128i carry = _mm_setzero_si128();
   uint32_t j = 0;
   for (; j + 16 <= n; j += 12) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
+    __m128i x = RawBlock<D, SWAP>(raw, j);
     x = _mm_add_epi8(x, _mm_slli_si128(x, D));
     if constexpr (D == 3) x = _mm_add_epi8(x, _mm_slli_si128(x, 2 * D));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_add_epi8(x, carry));
     carry = _mm_add_epi8(carry, OwnLastPixelRepeated<D>(x));
   }
   const uint32_t lead = j == 0 ? (D < n ? D : n) : 0;
-  for (uint32_t k = 0; k < lead; ++k) out[k] = raw[k];
-  for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(raw[k], out[k - D]);
+  for (uint32_t k = 0; k < lead; ++k) out[k] = Raw<D, SWAP>(raw, k);
+  for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(Raw<D, SWAP>(raw, k), out[k - D]);
 }
 
 // One pixel of D bytes (3, 4, 6 or 8) as 16-bit lanes, and back. Pixels of
@@ -185,6 +222,14 @@ inline void StorePixel(uint8_t* p, __m128i lanes) {
   }
 }
 
+// A raw pixel as LoadPixel reads it, swapped: lanes 0 and 2 change places.
+template <uint32_t D, bool SWAP>
+inline __m128i RawPixel(const uint8_t* raw, uint32_t j) {
+  const __m128i x = LoadPixel<D>(raw + j);
+  if constexpr (SWAP) return _mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 0, 1, 2));
+  return x;
+}
+
 // x plus the Average predictor (a + b) >> 1, the sum in 16 bits so that 255
 // and 255 halve to 255; lanes of bytes in and out.
 inline __m128i AverageAdd(__m128i x, __m128i a, __m128i b) {
@@ -192,7 +237,7 @@ inline __m128i AverageAdd(__m128i x, __m128i a, __m128i b) {
 }
 
 // Average with a row above, the same way.
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
   constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
   uint32_t j = D;
@@ -200,12 +245,12 @@ void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint
     __m128i a = LoadPixel<D>(out);
     for (; j + WIDE <= n; j += D) {
       const __m128i b = LoadPixel<D>(prev + j);
-      const __m128i x = LoadPixel<D>(raw + j);
+      const __m128i x = RawPixel<D, SWAP>(raw, j);
       a = AverageAdd(x, a, b);
       StorePixel<D>(out + j, a);
     }
   }
-  AverageRowPortable<D>(raw, prev, out, j, n);
+  AverageRowPortable<D, SWAP>(raw, prev, out, j, n);
 }
 
 // Two Average or two Paeth rows at once, the second a pixel behind the
@@ -216,68 +261,103 @@ void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint
 // row 1 not yet started); the pixels whose wide reads would pass the
 // row's end are left to the portable loop, row 0's first since row 1's
 // need them.
-template <uint32_t D, uint8_t T>
+template <uint32_t D, uint8_t T, bool SWAP>
 void PairRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
                      uint32_t n) {
   if constexpr (T == FILTER_PAETH) {
-    PaethRowPortable<D>(raw, prev, out, from, n);
+    PaethRowPortable<D, SWAP>(raw, prev, out, from, n);
   } else {
-    AverageRowPortable<D>(raw, prev, out, from, n);
+    AverageRowPortable<D, SWAP>(raw, prev, out, from, n);
   }
 }
 
 // Bytes without a left neighbour: Paeth chooses up, Average halves it.
-template <uint8_t T>
+template <uint32_t D, uint8_t T, bool SWAP>
 void PairLeadBytes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t lead) {
   for (uint32_t j = 0; j < lead; ++j) {
-    out[j] = Add(raw[j], T == FILTER_PAETH ? prev[j] : prev[j] >> 1);
+    out[j] = Add(Raw<D, SWAP>(raw, j), T == FILTER_PAETH ? prev[j] : prev[j] >> 1);
   }
 }
 
-template <uint32_t D, uint8_t T>
+template <uint32_t D, uint8_t T, bool SWAP>
 void PairLead(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
               uint8_t* out1, uint32_t n) {
   const uint32_t lead = D < n ? D : n;
-  PairLeadBytes<T>(raw0, prev, out0, lead);
-  PairRowPortable<D, T>(raw0, prev, out0, lead, 2 * D < n ? 2 * D : n);
-  PairLeadBytes<T>(raw1, out0, out1, lead);
+  PairLeadBytes<D, T, SWAP>(raw0, prev, out0, lead);
+  PairRowPortable<D, T, SWAP>(raw0, prev, out0, lead, 2 * D < n ? 2 * D : n);
+  PairLeadBytes<D, T, SWAP>(raw1, out0, out1, lead);
 }
 
-template <uint32_t D, uint8_t T>
+template <uint32_t D, uint8_t T, bool SWAP>
 void PairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
               uint8_t* out1, uint32_t n, uint32_t k) {
-  PairRowPortable<D, T>(raw0, prev, out0, k * D, n);
-  PairRowPortable<D, T>(raw1, out0, out1, (k - 1) * D, n);
+  PairRowPortable<D, T, SWAP>(raw0, prev, out0, k * D, n);
+  PairRowPortable<D, T, SWAP>(raw1, out0, out1, (k - 1) * D, n);
 }
 
 #endif  // __SSE2__
 
-template <uint32_t D>
+// The step from block to block of a swapped row: whole pixels, 16 bytes
+// for D = 4 and 12 for D = 3 (16 loaded and stored, the last 4 made again
+// by the next step or the byte loop).
+template <uint32_t D, bool SWAP>
+inline constexpr uint32_t BLOCK_STEP = SWAP&& D == 3 ? 12 : 16;
+
+template <uint32_t D, bool SWAP>
+void UpRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
+  uint32_t j = 0;
+#if defined(__SSE2__)
+  for (; j + 16 <= n; j += BLOCK_STEP<D, SWAP>) {
+    __m128i r = RawBlock<D, SWAP>(raw, j);
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_add_epi8(r, p));
+  }
+#endif
+  for (; j < n; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), prev[j]);
+}
+
+// Up and None without a row above.
+template <uint32_t D, bool SWAP>
+void CopyRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
+  if constexpr (!SWAP) {
+    memcpy(out, raw, n);
+  } else {
+    uint32_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 16 <= n; j += BLOCK_STEP<D, SWAP>) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), RawBlock<D, SWAP>(raw, j));
+    }
+#endif
+    for (; j < n; ++j) out[j] = Raw<D, SWAP>(raw, j);
+  }
+}
+
+template <uint32_t D, bool SWAP>
 void SubRowBest(const uint8_t* raw, uint8_t* out, uint32_t n) {
 #if defined(__SSE2__)
   if constexpr (D == 1 || D == 2 || D == 4 || D == 8) {
-    SubRowBlocks<D>(raw, out, n);
+    SubRowBlocks<D, SWAP>(raw, out, n);
     return;
   }
   if constexpr (D == 3 || D == 6) {
-    SubRowTwelves<D>(raw, out, n);
+    SubRowTwelves<D, SWAP>(raw, out, n);
     return;
   }
 #endif
-  SubRow<D>(raw, out, n);
+  SubRow<D, SWAP>(raw, out, n);
 }
 
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 void AverageRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
   const uint32_t lead = D < n ? D : n;
-  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(raw[j], prev[j] >> 1);
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), prev[j] >> 1);
 #if defined(__SSE2__)
   if constexpr (D >= 3) {
-    AverageRowLanes<D>(raw, prev, out, n);
+    AverageRowLanes<D, SWAP>(raw, prev, out, n);
     return;
   }
 #endif
-  AverageRowPortable<D>(raw, prev, out, lead, n);
+  AverageRowPortable<D, SWAP>(raw, prev, out, lead, n);
 }
 
 // ---- The routines built per level ---------------------------------------------
@@ -372,7 +452,28 @@ PngRowConverter Ssse3Converter(PngPixelFormat format) {
   const PngRowConverter reference = PngConverterTable[format & 0xFF];
   if (reference == RowRgbaToBgra) return RowSwapRedBlueSsse3<4>;
   if (reference == RowRgbToBgr) return RowSwapRedBlueSsse3<3>;
+#if defined(QUORVEL_PNG_ROWS_SSSE3)
+  if (reference == RowFirstOfTwo) return RowFirstOfTwoSsse3;
+  if (reference == RowFirstOfFour) return RowFirstOfFourSsse3;
+  if (reference == RowRgb16ToBgr) return RowRgb16ToBgrSsse3;
+  if (reference == RowRgba16ToBgra) return RowRgba16ToBgraSsse3;
+#endif
   return reference;
+}
+#endif
+
+#if defined(QUORVEL_HAVE_SSE41_ROWS) && defined(QUORVEL_PNG_ROWS_SSSE3) && \
+    defined(QUORVEL_PNG_ROWS_AVX2)
+#define QUORVEL_HAVE_AVX2_ROWS 1
+// The AVX2 converters where a 32-byte step serves; the 3-byte pixels of
+// the RGB rows cross the halves of a 32-byte register, and keep SSSE3's.
+PngRowConverter Avx2Converter(PngPixelFormat format) {
+  const PngRowConverter reference = PngConverterTable[format & 0xFF];
+  if (reference == RowRgbaToBgra) return RowRgbaToBgraAvx2;
+  if (reference == RowFirstOfTwo) return RowFirstOfTwoAvx2;
+  if (reference == RowFirstOfFour) return RowFirstOfFourAvx2;
+  if (reference == RowRgba16ToBgra) return RowRgba16ToBgraAvx2;
+  return Ssse3Converter(format);
 }
 #endif
 
@@ -415,20 +516,33 @@ void ScatterBytesFast(int pass, uint32_t outputBitsPerPixel, uint32_t stride,
 }
 
 constexpr PngRowKernel FAST_KERNEL = {
-    {base::UnfilterRowFastImpl, FastConverter, ScatterBytesFast, base::RowPairFastImpl},
+    {base::UnfilterRowFastImpl, FastConverter, ScatterBytesFast, base::RowPairFastImpl,
+     base::UnfilterRowSwappedImpl, base::RowPairSwappedImpl},
     base::PaethPredictMany};
 #if defined(QUORVEL_HAVE_SSSE3_ROWS)
 constexpr PngRowKernel SSSE3_KERNEL = {
-    {base::UnfilterRowFastImpl, Ssse3Converter, ScatterBytesFast, base::RowPairFastImpl},
+    {base::UnfilterRowFastImpl, Ssse3Converter, ScatterBytesFast, base::RowPairFastImpl,
+     base::UnfilterRowSwappedImpl, base::RowPairSwappedImpl},
     base::PaethPredictMany};
 #endif
 #if defined(QUORVEL_HAVE_SSE41_ROWS)
 constexpr PngRowKernel SSE41_KERNEL = {
-    {sse41::UnfilterRowFastImpl, Ssse3Converter, ScatterBytesFast, sse41::RowPairFastImpl},
+    {sse41::UnfilterRowFastImpl, Ssse3Converter, ScatterBytesFast, sse41::RowPairFastImpl,
+     sse41::UnfilterRowSwappedImpl, sse41::RowPairSwappedImpl},
+    sse41::PaethPredictMany};
+#endif
+
+#if defined(QUORVEL_HAVE_AVX2_ROWS)
+constexpr PngRowKernel AVX2_KERNEL = {
+    {sse41::UnfilterRowFastImpl, Avx2Converter, ScatterBytesFast, sse41::RowPairFastImpl,
+     sse41::UnfilterRowSwappedImpl, sse41::RowPairSwappedImpl},
     sse41::PaethPredictMany};
 #endif
 
 constexpr KernelEntry<const PngRowKernel*> ROW_KERNELS[] = {
+#if defined(QUORVEL_HAVE_AVX2_ROWS)
+    {"avx2", CPU_FEATURE_AVX2 | CPU_FEATURE_SSE41 | CPU_FEATURE_SSSE3, &AVX2_KERNEL},
+#endif
 #if defined(QUORVEL_HAVE_SSE41_ROWS)
     {"sse4.1", CPU_FEATURE_SSE41 | CPU_FEATURE_SSSE3, &SSE41_KERNEL},
 #endif
@@ -461,7 +575,7 @@ uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft) {
 }
 
 PngRowKernels PngRowKernelsFor(CpuFeatures features) {
-  return KernelsAllowed<4>(ROW_KERNELS, features);
+  return KernelsAllowed<5>(ROW_KERNELS, features);
 }
 
 const PngRowPath* PngRowPathBest() {

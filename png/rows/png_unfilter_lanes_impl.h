@@ -55,7 +55,7 @@ QUORVEL_ROW_LANES_TARGET inline __m128i PaethAdd(__m128i x, __m128i a, __m128i b
 // Paeth with a row above, pixel by pixel in 16-bit lanes, from the second
 // pixel on (the first has no left neighbour). Pixels whose wide read would
 // pass the row's end are left to the portable loop.
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void PaethRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
                                             uint32_t n) {
   constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
@@ -65,13 +65,13 @@ QUORVEL_ROW_LANES_TARGET void PaethRowLanes(const uint8_t* raw, const uint8_t* p
     __m128i c = LoadPixel<D>(prev);
     for (; j + WIDE <= n; j += D) {
       const __m128i b = LoadPixel<D>(prev + j);
-      const __m128i x = LoadPixel<D>(raw + j);
+      const __m128i x = RawPixel<D, SWAP>(raw, j);
       a = PaethAdd(x, a, b, c);
       StorePixel<D>(out + j, a);
       c = b;
     }
   }
-  PaethRowPortable<D>(raw, prev, out, j, n);
+  PaethRowPortable<D, SWAP>(raw, prev, out, j, n);
 }
 
 template <uint8_t T>
@@ -83,11 +83,11 @@ QUORVEL_ROW_LANES_TARGET inline __m128i PairSum(__m128i x, __m128i a, __m128i b,
 // Pixels of 3 or 4 bytes: both rows' pixels in one register, row 0 in the
 // low four lanes and row 1 in the high four, so one predictor serves both.
 // Row 1's up is the row 0 pixel just made, moved up from the low half.
-template <uint32_t D, uint8_t T>
+template <uint32_t D, uint8_t T, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void PairHalves(const uint8_t* raw0, const uint8_t* raw1,
                                          const uint8_t* prev, uint8_t* out0, uint8_t* out1,
                                          uint32_t n) {
-  PairLead<D, T>(raw0, raw1, prev, out0, out1, n);
+  PairLead<D, T, SWAP>(raw0, raw1, prev, out0, out1, n);
   uint32_t k = 2;
   if (k * D + 4 <= n) {
     const __m128i zero = _mm_setzero_si128();
@@ -102,7 +102,11 @@ QUORVEL_ROW_LANES_TARGET void PairHalves(const uint8_t* raw0, const uint8_t* raw
     __m128i a = halves(out0 + D, out1);  // left: row 0 pixel 1, row 1 pixel 0
     __m128i c = halves(prev + D, out0);  // upleft
     for (; k * D + 4 <= n; ++k) {
-      const __m128i x = halves(raw0 + k * D, raw1 + (k - 1) * D);
+      __m128i x = halves(raw0 + k * D, raw1 + (k - 1) * D);
+      if constexpr (SWAP) {
+        constexpr int EXCHANGE = _MM_SHUFFLE(3, 0, 1, 2);
+        x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, EXCHANGE), EXCHANGE);
+      }
       const __m128i b = _mm_unpacklo_epi64(LoadPixel<D>(prev + k * D), a);
       a = PairSum<T>(x, a, b, c);
       const __m128i bytes = _mm_packus_epi16(a, a);
@@ -113,7 +117,7 @@ QUORVEL_ROW_LANES_TARGET void PairHalves(const uint8_t* raw0, const uint8_t* raw
       c = b;
     }
   }
-  PairTail<D, T>(raw0, raw1, prev, out0, out1, n, k);
+  PairTail<D, T, SWAP>(raw0, raw1, prev, out0, out1, n, k);
 }
 
 // Pixels of 6 or 8 bytes fill a register each: two registers, two chains.
@@ -121,7 +125,7 @@ template <uint32_t D, uint8_t T>
 QUORVEL_ROW_LANES_TARGET void PairWhole(const uint8_t* raw0, const uint8_t* raw1,
                                         const uint8_t* prev, uint8_t* out0, uint8_t* out1,
                                         uint32_t n) {
-  PairLead<D, T>(raw0, raw1, prev, out0, out1, n);
+  PairLead<D, T, false>(raw0, raw1, prev, out0, out1, n);
   uint32_t k = 2;
   if (k * D + 8 <= n) {
     __m128i a0 = LoadPixel<D>(out0 + D);
@@ -139,56 +143,59 @@ QUORVEL_ROW_LANES_TARGET void PairWhole(const uint8_t* raw0, const uint8_t* raw1
       c1 = b1;
     }
   }
-  PairTail<D, T>(raw0, raw1, prev, out0, out1, n, k);
+  PairTail<D, T, false>(raw0, raw1, prev, out0, out1, n, k);
 }
 
 #endif  // __SSE2__
 
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void PaethRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
                                        uint32_t n) {
   // Without a left byte Paeth chooses up.
   const uint32_t lead = D < n ? D : n;
-  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(raw[j], prev[j]);
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), prev[j]);
 #if defined(__SSE2__)
   if constexpr (D >= 3) {
-    PaethRowLanes<D>(raw, prev, out, n);
+    PaethRowLanes<D, SWAP>(raw, prev, out, n);
     return;
   }
 #endif
-  PaethRowPortable<D>(raw, prev, out, lead, n);
+  PaethRowPortable<D, SWAP>(raw, prev, out, lead, n);
 }
 
-template <uint32_t D>
+// Swapped, a None row is copied (exchanged) into `out` as well.
+template <uint32_t D, bool SWAP>
 QUORVEL_ROW_LANES_TARGET const uint8_t* UnfilterRowFor(uint8_t type, const uint8_t* raw,
                                                        const uint8_t* prev, uint8_t* out,
                                                        uint32_t n) {
   switch (type) {
     case FILTER_NONE:
-      return raw;
+      if constexpr (!SWAP) return raw;
+      CopyRow<D, SWAP>(raw, out, n);
+      return out;
     case FILTER_SUB:
-      SubRowBest<D>(raw, out, n);
+      SubRowBest<D, SWAP>(raw, out, n);
       return out;
     case FILTER_UP:
       if (prev) {
-        UpRow(raw, prev, out, n);
+        UpRow<D, SWAP>(raw, prev, out, n);
       } else {
-        memcpy(out, raw, n);
+        CopyRow<D, SWAP>(raw, out, n);
       }
       return out;
     case FILTER_AVERAGE:
       if (prev) {
-        AverageRow<D>(raw, prev, out, n);
+        AverageRow<D, SWAP>(raw, prev, out, n);
       } else {
-        AverageFirstRow<D>(raw, out, n);
+        AverageFirstRow<D, SWAP>(raw, out, n);
       }
       return out;
     case FILTER_PAETH:
       // Without a row above, Paeth is Sub.
       if (prev) {
-        PaethRow<D>(raw, prev, out, n);
+        PaethRow<D, SWAP>(raw, prev, out, n);
       } else {
-        SubRowBest<D>(raw, out, n);
+        SubRowBest<D, SWAP>(raw, out, n);
       }
       return out;
     default:
@@ -197,31 +204,31 @@ QUORVEL_ROW_LANES_TARGET const uint8_t* UnfilterRowFor(uint8_t type, const uint8
 }
 
 // Two rows of type T, Average or Paeth, the second under the first.
-template <uint32_t D, uint8_t T>
+template <uint32_t D, uint8_t T, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void RowPair(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
                                       uint8_t* out0, uint8_t* out1, uint32_t n) {
 #if defined(__SSE2__)
   if constexpr (D == 3 || D == 4) {
-    PairHalves<D, T>(raw0, raw1, prev, out0, out1, n);
+    PairHalves<D, T, SWAP>(raw0, raw1, prev, out0, out1, n);
     return;
   }
-  if constexpr (D == 6 || D == 8) {
+  if constexpr ((D == 6 || D == 8) && !SWAP) {
     PairWhole<D, T>(raw0, raw1, prev, out0, out1, n);
     return;
   }
 #endif
-  UnfilterRowFor<D>(T, raw0, prev, out0, n);
-  UnfilterRowFor<D>(T, raw1, out0, out1, n);
+  UnfilterRowFor<D, SWAP>(T, raw0, prev, out0, n);
+  UnfilterRowFor<D, SWAP>(T, raw1, out0, out1, n);
 }
 
-template <uint32_t D>
+template <uint32_t D, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void RowPairFor(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
                                          const uint8_t* prev, uint8_t* out0, uint8_t* out1,
                                          uint32_t n) {
   if (type == FILTER_PAETH) {
-    RowPair<D, FILTER_PAETH>(raw0, raw1, prev, out0, out1, n);
+    RowPair<D, FILTER_PAETH, SWAP>(raw0, raw1, prev, out0, out1, n);
   } else {
-    RowPair<D, FILTER_AVERAGE>(raw0, raw1, prev, out0, out1, n);
+    RowPair<D, FILTER_AVERAGE, SWAP>(raw0, raw1, prev, out0, out1, n);
   }
 }
 
@@ -230,17 +237,17 @@ QUORVEL_ROW_LANES_TARGET const uint8_t* UnfilterRowFastImpl(uint8_t type, const 
                                                             uint32_t n, uint32_t d) {
   switch (d) {
     case 1:
-      return UnfilterRowFor<1>(type, raw, prev, out, n);
+      return UnfilterRowFor<1, false>(type, raw, prev, out, n);
     case 2:
-      return UnfilterRowFor<2>(type, raw, prev, out, n);
+      return UnfilterRowFor<2, false>(type, raw, prev, out, n);
     case 3:
-      return UnfilterRowFor<3>(type, raw, prev, out, n);
+      return UnfilterRowFor<3, false>(type, raw, prev, out, n);
     case 4:
-      return UnfilterRowFor<4>(type, raw, prev, out, n);
+      return UnfilterRowFor<4, false>(type, raw, prev, out, n);
     case 6:
-      return UnfilterRowFor<6>(type, raw, prev, out, n);
+      return UnfilterRowFor<6, false>(type, raw, prev, out, n);
     case 8:
-      return UnfilterRowFor<8>(type, raw, prev, out, n);
+      return UnfilterRowFor<8, false>(type, raw, prev, out, n);
     default:
       return PngUnfilterRowReference(type, raw, prev, out, n, d);
   }
@@ -261,19 +268,44 @@ QUORVEL_ROW_LANES_TARGET void RowPairFastImpl(uint8_t type, const uint8_t* raw0,
   if (type == FILTER_AVERAGE || type == FILTER_PAETH) {
     switch (d) {
       case 3:
-        return RowPairFor<3>(type, raw0, raw1, prev, out0, out1, n);
+        return RowPairFor<3, false>(type, raw0, raw1, prev, out0, out1, n);
       case 4:
-        return RowPairFor<4>(type, raw0, raw1, prev, out0, out1, n);
+        return RowPairFor<4, false>(type, raw0, raw1, prev, out0, out1, n);
       case 6:
-        return RowPairFor<6>(type, raw0, raw1, prev, out0, out1, n);
+        return RowPairFor<6, false>(type, raw0, raw1, prev, out0, out1, n);
       case 8:
-        return RowPairFor<8>(type, raw0, raw1, prev, out0, out1, n);
+        return RowPairFor<8, false>(type, raw0, raw1, prev, out0, out1, n);
       default:
         break;
     }
   }
   UnfilterRowInto(type, raw0, prev, out0, n, d);
   UnfilterRowInto(type, raw1, out0, out1, n, d);
+}
+
+// The swapped forms, for distances 3 and 4 (8-bit RGB and RGBA rows): the
+// row comes out with red and blue exchanged, None rows included, and
+// nothing is written for other distances.
+QUORVEL_ROW_LANES_TARGET const uint8_t* UnfilterRowSwappedImpl(uint8_t type, const uint8_t* raw,
+                                                               const uint8_t* prev, uint8_t* out,
+                                                               uint32_t n, uint32_t d) {
+  if (d == 3) return UnfilterRowFor<3, true>(type, raw, prev, out, n);
+  if (d == 4) return UnfilterRowFor<4, true>(type, raw, prev, out, n);
+  return nullptr;
+}
+
+QUORVEL_ROW_LANES_TARGET void RowPairSwappedImpl(uint8_t type, const uint8_t* raw0,
+                                                 const uint8_t* raw1, const uint8_t* prev,
+                                                 uint8_t* out0, uint8_t* out1, uint32_t n,
+                                                 uint32_t d) {
+  if (type != FILTER_AVERAGE && type != FILTER_PAETH) {
+    if (UnfilterRowSwappedImpl(type, raw0, prev, out0, n, d)) {
+      UnfilterRowSwappedImpl(type, raw1, out0, out1, n, d);
+    }
+    return;
+  }
+  if (d == 3) RowPairFor<3, true>(type, raw0, raw1, prev, out0, out1, n);
+  if (d == 4) RowPairFor<4, true>(type, raw0, raw1, prev, out0, out1, n);
 }
 
 QUORVEL_ROW_LANES_TARGET void PaethPredictMany(const uint8_t* left, const uint8_t* up,

@@ -124,6 +124,12 @@ TEST(SelectFilesParseFull, LongestAnswerIsBuiltWhole) {
   EXPECT_EQ(paths, expected);
 }
 
+// The filter list as the Win32 dialog reads it: strings up to an empty one.
+TEST(SelectFilesFilter, IsOneEntryAndTheListsEnd) {
+  const std::string expected("png files\0*.png\0\0", 17);
+  EXPECT_EQ(std::string(SELECT_FILES_FILTER.data(), SELECT_FILES_FILTER.size()), expected);
+}
+
 TEST(SelectFilesReplace, SuccessReplacesTheWholeList) {
   SelectedFileList files = {"C:\\1.png", "C:\\2.png", "C:\\3.png"};
   SelectedFileList chosen = {"D:\\x.png"};

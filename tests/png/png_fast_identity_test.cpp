@@ -398,6 +398,64 @@ TEST(PngFastRows, RowPairGivesTwoReferenceRows) {
   }
 }
 
+// The swapped routines make the reference row as the converter turns it,
+// one row at a time and two at once, into blocks of exactly the row's
+// bytes: a write past them is a heap overflow under the sanitizers. The
+// row above they are given is the converted reference row.
+TEST(PngFastRows, SwappedRowsAreTheConvertedReferenceRows) {
+  std::minstd_rand rng(23);
+  std::vector<uint32_t> widths;
+  for (uint32_t w = 1; w <= 40; ++w) widths.push_back(w);
+  for (uint32_t w : {63u, 64u, 65u, 341u, 1031u}) widths.push_back(w);
+  for (uint32_t d : {3u, 4u}) {
+    const PngRowConverter convert = d == 3 ? RowRgbToBgr : RowRgbaToBgra;
+    for (uint32_t width : widths) {
+      const uint32_t n = width * d;
+      for (bool ties : {false, true}) {
+        auto fill = [&](Bytes& row) {
+          const uint8_t few[] = {0, 1, 255};
+          for (uint8_t& b : row) b = ties ? few[rng() % 3] : static_cast<uint8_t>(rng());
+        };
+        Bytes raw0(n), raw1(n), prev(n), prevSwapped(n);
+        fill(raw0), fill(raw1), fill(prev);
+        convert(prev.data(), n, prevSwapped.data());
+        for (uint8_t type = 0; type <= 5; ++type) {
+          for (bool withPrev : {false, true}) {
+            Bytes ref0(n + ROW_SPARE), ref1(n + ROW_SPARE), want0(n), want1(n);
+            const uint8_t* up = withPrev ? prev.data() : nullptr;
+            const uint8_t* row0 = PngUnfilterRowReference(type, raw0.data(), up, ref0.data(), n, d);
+            if (row0) {
+              const uint8_t* row1 =
+                  PngUnfilterRowReference(type, raw1.data(), row0, ref1.data(), n, d);
+              convert(row0, n, want0.data());
+              convert(row1, n, want1.data());
+            }
+            for (const Level& level : Levels()) {
+              if (!level.path->unfilterSwapped) continue;
+              SCOPED_TRACE("distance " + std::to_string(d) + ", width " + std::to_string(width) +
+                           ", type " + std::to_string(type) + (withPrev ? ", prev" : "") +
+                           (ties ? ", ties, " : ", ") + level.name);
+              Bytes out0(n), out1(n);
+              const uint8_t* above = withPrev ? prevSwapped.data() : nullptr;
+              const uint8_t* made =
+                  level.path->unfilterSwapped(type, raw0.data(), above, out0.data(), n, d);
+              ASSERT_EQ(made, row0 ? out0.data() : nullptr);
+              if (!row0) continue;
+              ASSERT_EQ(out0, want0);
+              if (!withPrev) continue;
+              std::fill(out0.begin(), out0.end(), 0);
+              level.path->pairSwapped(type, raw0.data(), raw1.data(), above, out0.data(),
+                                      out1.data(), n, d);
+              ASSERT_EQ(out0, want0);
+              ASSERT_EQ(out1, want1);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(PngFastRows, ConvertersGiveTheReferenceBytesAndNoMore) {
   std::minstd_rand rng(11);
   for (const Level& level : Levels()) {

@@ -1,17 +1,25 @@
 // Every control of both windows stands at its dialog-unit rectangle,
 // converted the way Windows converts dialog units for the window's font.
-// The rectangles are written out here from the templates, apart from the
-// table the window is built from, so a slip in either shows.
+// The rectangles come from the check table that the build writes from the
+// templates of resources/quorvel.rc, apart from the rows the window is built
+// from, so a slip in either the rows or their placing shows.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/dialog_ids.h"
 #include "app/qt/about_box.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/main_window.h"
@@ -21,24 +29,33 @@ namespace quorvel::test {
 namespace {
 
 struct Placement {
-  const char* name;
+  std::string name;
   int x, y, cx, cy;  // dialog units
 };
 
-constexpr Placement MAIN_TEMPLATE[] = {
-    {"convertButton", 129, 44, 33, 26},    {"selectFilesButton", 2, 1, 83, 12},
-    {"filesSelectedLabel", 3, 17, 46, 8},  {"countLabel", 60, 17, 24, 8},
-    {"statusLabel", 3, 28, 82, 8},         {"resamplingCheckBox", 9, 44, 52, 8},
-    {"widthField", 3, 58, 26, 12},         {"heightField", 42, 58, 26, 12},
-    {"timesLabel", 33, 59, 8, 8},          {"methodList", 72, 44, 53, 26},
-    {"outputGroup", 97, 0, 93, 40},        {"aboutButton", 166, 44, 24, 26},
-    {"uncompressedRadio", 103, 11, 74, 9}, {"rleRadio", 103, 25, 80, 9},
+struct ExpectedTemplate {
+  int cx = 0, cy = 0;  // the client area, dialog units
+  std::vector<Placement> controls;
 };
 
-constexpr Placement ABOUT_TEMPLATE[] = {
-    {"okButton", 65, 56, 52, 12},
-    {"aboutText", 5, 3, 108, 49},
-};
+// Template id as the check table gives it (QUORVEL_DIALOG_CHECK_TABLE).
+void ReadExpectedTemplate(int id, ExpectedTemplate* expected) {
+  QFile file(QString::fromUtf8(QUORVEL_DIALOG_CHECK_TABLE));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << QUORVEL_DIALOG_CHECK_TABLE;
+  const QJsonDocument table = QJsonDocument::fromJson(file.readAll());
+  for (const QJsonValue dialog : table.object().value("dialogs").toArray()) {
+    if (dialog["id"].toInt() != id) continue;
+    const QJsonArray rect = dialog["rect"].toArray();
+    expected->cx = rect[2].toInt();
+    expected->cy = rect[3].toInt();
+    for (const QJsonValue control : dialog["controls"].toArray()) {
+      const QJsonArray r = control["rect"].toArray();
+      expected->controls.push_back({control["name"].toString().toStdString(), r[0].toInt(),
+                                    r[1].toInt(), r[2].toInt(), r[3].toInt()});
+    }
+  }
+  ASSERT_FALSE(expected->controls.empty()) << "template " << id;
+}
 
 // What Windows does: the base units are the rounded average width of the
 // 52 letters and the font height; MulDiv rounds the scaled value to the
@@ -64,15 +81,19 @@ QRect Expected(const Placement& p, BaseUnits base) {
                Scale(p.cy, base.y, 8));
 }
 
-void ExpectLayout(const QWidget& window, std::span<const Placement> placements, int cx, int cy) {
+void ExpectLayout(const QWidget& window, int templateId) {
+  ExpectedTemplate expected;
+  ASSERT_NO_FATAL_FAILURE(ReadExpectedTemplate(templateId, &expected));
+  const int cx = expected.cx;
+  const int cy = expected.cy;
   const BaseUnits base = BaseUnitsOf(window);
   ASSERT_GT(base.x, 0);
   ASSERT_GT(base.y, 0);
   EXPECT_EQ(window.size(), QSize(Scale(cx, base.x, 4), Scale(cy, base.y, 8)))
       << "base units " << base.x << "x" << base.y;
   EXPECT_EQ(window.minimumSize(), window.maximumSize());
-  for (const Placement& p : placements) {
-    const auto* widget = window.findChild<QWidget*>(QString::fromLatin1(p.name));
+  for (const Placement& p : expected.controls) {
+    const auto* widget = window.findChild<QWidget*>(QString::fromStdString(p.name));
     ASSERT_NE(widget, nullptr) << p.name;
     EXPECT_EQ(widget->parentWidget(), &window) << p.name;
     EXPECT_EQ(widget->geometry(), Expected(p, base))
@@ -101,12 +122,12 @@ TEST(DialogUnits, MulDivRoundsHalvesAwayFromZero) {
 TEST(DialogLayout, MainWindowControlsStandAtTheirDialogUnits) {
   ShellState state;
   MainWindow window(&state);
-  ExpectLayout(window, MAIN_TEMPLATE, 193, 73);
+  ExpectLayout(window, IDD_MAIN);
 }
 
 TEST(DialogLayout, AboutBoxControlsStandAtTheirDialogUnits) {
   AboutBox about(nullptr);
-  ExpectLayout(about, ABOUT_TEMPLATE, 119, 71);
+  ExpectLayout(about, IDD_ABOUT);
 }
 
 // Texts that Qt draws at their own width are not cut off by the boxes the
@@ -133,7 +154,7 @@ TEST(DialogLayout, FollowsTheFontInUse) {
     ShellState state;
     MainWindow window(&state);
     EXPECT_GT(window.width(), 300);
-    ExpectLayout(window, MAIN_TEMPLATE, 193, 73);
+    ExpectLayout(window, IDD_MAIN);
   }
   QApplication::setFont(original);
 }

@@ -1,19 +1,22 @@
 #!/usr/bin/python3
 """Checks the compiled dialog templates of quorvel.exe, byte by byte.
 
-    /usr/bin/python3 win32_dialog_templates_check.py quorvel.rc.res
+    /usr/bin/python3 win32_dialog_templates_check.py quorvel.rc.res dialog_templates.json
 
 Reads the .res file windres made from resources/quorvel.rc and compares
-templates 129 and 130 (extended dialog templates) with the tables below:
-window style, extended style, position, size, menu, class, caption, font,
-and for every control in template order its id, class, text, style,
-extended style, position and size. The styles are the whole words the
-dialog manager receives, WS_CHILD and WS_VISIBLE included, so a compiler
-default that adds or drops a bit shows up here. Also checks that icon group
-132 holds 16, 32 and 48 pixel images at 24 bits per pixel and that manifest
-1 asks for asInvoker without UI access.
+templates 129 and 130 (extended dialog templates) with the check table that
+tools/dialog_tables wrote from the same .rc: window style, extended style,
+position, size, menu, class, caption, font, and for every control in
+template order its id, class, text, style, extended style, position and
+size. The table names the styles; their values are the ones below, not the
+compiler's headers, and the styles compared are the whole words the dialog
+manager receives, WS_CHILD and WS_VISIBLE included, so a compiler default
+that adds or drops a bit shows up here. Also checks that icon group 132
+holds 16, 32 and 48 pixel images at 24 bits per pixel and that manifest 1
+asks for asInvoker without UI access.
 """
 
+import json
 import struct
 import sys
 
@@ -25,41 +28,39 @@ BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_AUTOCHECKBOX = 0x0, 0x1, 0x3
 BS_GROUPBOX, BS_AUTORADIOBUTTON, BS_LEFTTEXT = 0x7, 0x9, 0x20
 SS_LEFT, ES_LEFT, ES_AUTOHSCROLL = 0x0, 0x0, 0x80
 LBS_NOTIFY, LBS_NOINTEGRALHEIGHT = 0x1, 0x100
+STYLES = {name: value for name, value in globals().items()
+          if name.split("_")[0] in ("WS", "DS", "BS", "SS", "ES", "LBS")}
 
-BUTTON, EDIT, STATIC, LISTBOX = 0x80, 0x81, 0x82, 0x83
+CLASSES = {"BUTTON": 0x80, "EDIT": 0x81, "STATIC": 0x82, "LISTBOX": 0x83}
 BASE = WS_CHILD | WS_VISIBLE
 DIALOG_STYLE = 0x80C808C8
 assert DIALOG_STYLE == (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT |
                         DS_FIXEDSYS | DS_CENTER)
 FONT = (8, 400, 0, 1, "MS Shell Dlg")
-IDLE_TEMPLATE_TEXT = "- - - - - - - - - - - - - - - - - -"
 
-# (id, class, text, style, x, y, cx, cy), in template order.
-MAIN_CONTROLS = [
-    (1, BUTTON, "Convert", BASE | BS_DEFPUSHBUTTON | WS_TABSTOP, 129, 44, 33, 26),
-    (1000, BUTTON, "Select Files", BASE | BS_PUSHBUTTON | WS_TABSTOP, 2, 1, 83, 12),
-    (1008, STATIC, "Files Selected:", BASE | SS_LEFT | WS_GROUP, 3, 17, 46, 8),
-    (1003, STATIC, "0", BASE | SS_LEFT | WS_GROUP, 60, 17, 24, 8),
-    (1004, STATIC, IDLE_TEMPLATE_TEXT, BASE | SS_LEFT | WS_GROUP, 3, 28, 82, 8),
-    (1005, BUTTON, "Resampling", BASE | BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP, 9, 44, 52, 8),
-    (1006, EDIT, "", BASE | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 3, 58, 26, 12),
-    (1007, EDIT, "", BASE | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 42, 58, 26, 12),
-    (-1, STATIC, "x", BASE | SS_LEFT | WS_GROUP, 33, 59, 8, 8),
-    (1009, LISTBOX, "", BASE | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER |
-     WS_TABSTOP, 72, 44, 53, 26),
-    (-1, BUTTON, "Output", BASE | BS_GROUPBOX, 97, 0, 93, 40),
-    (128, BUTTON, "About", BASE | BS_DEFPUSHBUTTON | WS_TABSTOP, 166, 44, 24, 26),
-    (1010, BUTTON, "Uncompressed TGA", BASE | BS_AUTORADIOBUTTON, 103, 11, 74, 9),
-    (1011, BUTTON, "RLE Compressed TGA", BASE | BS_AUTORADIOBUTTON, 103, 25, 80, 9),
-]
-ABOUT_CONTROLS = [
-    (1, BUTTON, "OK", BASE | BS_DEFPUSHBUTTON | WS_TABSTOP, 65, 56, 52, 12),
-    (1011, STATIC, "", BASE | SS_LEFT | WS_GROUP, 5, 3, 108, 49),
-]
-TEMPLATES = {
-    129: ("Quorvel free converter", (0, 0, 193, 73), MAIN_CONTROLS),
-    130: ("About", (0, 0, 119, 71), ABOUT_CONTROLS),
-}
+
+def style_word(names):
+    """The value of a style the table names; KeyError for a name not known here."""
+    word = 0
+    for name in names:
+        word |= STYLES[name]
+    return word
+
+
+def templates(table):
+    """{id: (caption, rect, style, font, controls)} of the check table; each
+    control is (id, class, text, style, x, y, cx, cy), in template order."""
+    found = {}
+    for dialog in table["dialogs"]:
+        font = dialog["font"]
+        controls = [(c["id"], CLASSES[c["class"]], c["text"], BASE | style_word(c["style"]),
+                     *c["rect"]) for c in dialog["controls"]]
+        found[dialog["id"]] = (dialog["caption"], tuple(dialog["rect"]),
+                               style_word(dialog["style"]),
+                               (font["point"], font["weight"], font["italic"], font["charset"],
+                                font["face"]), controls)
+    return found
+
 
 RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST = 3, 5, 14, 24
 
@@ -120,6 +121,8 @@ def parse_dialog(data):
 def main():
     with open(sys.argv[1], "rb") as f:
         found = resources(f.read())
+    with open(sys.argv[2], encoding="ascii") as f:
+        table = templates(json.load(f))
     failures = []
 
     def check(ok, what):
@@ -127,16 +130,19 @@ def main():
         if not ok:
             failures.append(what)
 
-    for number, (caption, rect, table) in TEMPLATES.items():
+    check(sorted(table) == [129, 130], "templates %s in the check table" % sorted(table))
+    for number, (caption, rect, style, font, controls_wanted) in table.items():
         dialog, controls = parse_dialog(found[(RT_DIALOG, number)])
-        check(dialog["style"] == DIALOG_STYLE, "%d: style 0x%08X" % (number, dialog["style"]))
+        check(style == DIALOG_STYLE and font == FONT,
+              "%d: the check table's style 0x%08X and font %s" % (number, style, font))
+        check(dialog["style"] == style, "%d: style 0x%08X" % (number, dialog["style"]))
         check(dialog["exstyle"] == 0, "%d: no extended style" % number)
         check(dialog["rect"] == rect, "%d: position and size %s" % (number, dialog["rect"]))
         check(dialog["menu"] == "" and dialog["class"] == "", "%d: no menu, no class" % number)
         check(dialog["caption"] == caption, "%d: caption %r" % (number, dialog["caption"]))
-        check(dialog["font"] == FONT, "%d: font %s" % (number, dialog["font"]))
-        check(len(controls) == len(table), "%d: %d controls" % (number, len(controls)))
-        for got, want in zip(controls, table):
+        check(dialog["font"] == font, "%d: font %s" % (number, dialog["font"]))
+        check(len(controls) == len(controls_wanted), "%d: %d controls" % (number, len(controls)))
+        for got, want in zip(controls, controls_wanted):
             cid, cls, text, style, x, y, cx, cy = want
             same = (got["id"], got["class"], got["text"], got["style"], got["exstyle"],
                     got["rect"]) == (cid, cls, text, style, 0, (x, y, cx, cy))
