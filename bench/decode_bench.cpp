@@ -56,9 +56,9 @@
 
 #if QUORVEL_BENCH_OURS
 #include "png/png_bitmap_layout.h"
+#include "png/png_decode_with.h"
 #include "png/png_decoder.h"
 #include "png/png_geometry.h"
-#include "png/png_inflate.h"
 #include "png/png_load_memory.h"
 #include "png/rows/png_row_walk.h"
 #endif
@@ -263,7 +263,7 @@ bool DecodeOursReference(const BenchFile& f, Output* out) {
 
 // An inflate alone, on a record already loaded, into a reused buffer; only
 // the inflate is timed. Seconds, or a negative value on failure.
-double TimeInflate(const BenchFile& f, int (*inflate)(PngDecoder*)) {
+double TimeInflate(const BenchFile& f, PngInflateKernel inflate) {
   PngDecoder decoder;
   PngInit(&decoder);
   if (!PngLoadMemory(&decoder, f.bytes.data(), uint32_t(f.bytes.size()))) {
@@ -273,7 +273,7 @@ double TimeInflate(const BenchFile& f, int (*inflate)(PngDecoder*)) {
   decoder.rawSize = PngRawSize(&decoder);
   decoder.rawData = g_scratch.target.data();
   auto start = std::chrono::steady_clock::now();
-  bool ok = inflate(&decoder) != 0;
+  bool ok = PngInflateIdat(&decoder, inflate) != 0;
   auto stop = std::chrono::steady_clock::now();
   g_sink = g_sink + decoder.rawData[decoder.rawSize / 2];
   decoder.rawData = nullptr;  // the buffer is the bench's, not the record's

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "png/png_decode_with.h"
 #include "png/png_decoder.h"
-#include "png/png_inflate.h"
 #include "png/png_load_memory.h"
 
 namespace {
@@ -52,7 +52,7 @@ std::vector<uint8_t> RgbaFile(uint32_t side, const uint8_t* stream, uint32_t siz
 
 // range(0): the image's side; range(1): 0 the cut literal stream, 1 the
 // empty one; the inflate of the caller's choice.
-void DecodeShortStream(benchmark::State& state, int (*inflate)(PngDecoder*)) {
+void DecodeShortStream(benchmark::State& state, PngInflateKernel inflate) {
   const auto side = static_cast<uint32_t>(state.range(0));
   const std::vector<uint8_t> file =
       state.range(1) == 0 ? RgbaFile(side, CUT_LITERAL_STREAM, sizeof CUT_LITERAL_STREAM)

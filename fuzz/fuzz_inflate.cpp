@@ -1,17 +1,17 @@
-// The inflate alone: any bytes as the zlib stream of a run of IDAT chunks,
-// inflated into a rawData block of a size the input chooses, by the
-// reference inflate and by the fast one (as this processor takes it and as
-// built for the base instruction set), with zlib as the control.
+// The inflate alone: any bytes as a zlib stream, inflated into an output
+// block of a size the input chooses by every kernel this processor runs,
+// once from the bytes as one piece and once from a run of IDAT chunks that
+// carry them, with zlib as the control.
 //
-// Input: rawSize (4 bytes, little-endian, taken modulo 2^20 + 1), the IDAT
-// layout (1 byte: bit 0 puts an empty chunk after every piece, the rest is
-// the piece size, 0 for one chunk), then the stream.
+// Input: the output size (4 bytes, little-endian, taken modulo 2^20 + 1),
+// the IDAT layout (1 byte: bit 0 puts an empty chunk after every piece, the
+// rest is the piece size, 0 for one chunk), then the stream.
 //
 // Our inflate is more lenient than zlib (no check value, FCHECK or window
 // size is examined, over-subscribed and incomplete codes are used), never
-// stricter. So whenever zlib decodes the stream to its end within rawSize
-// bytes, ours must succeed with the same bytes followed by zeros; and when
-// zlib produces more than rawSize bytes, ours must refuse the stream.
+// stricter. So whenever zlib decodes the stream to its end within the
+// output, ours must succeed with the same bytes followed by zeros; and when
+// zlib produces more than fits, ours must refuse the stream.
 
 #include <zlib.h>
 
@@ -23,7 +23,8 @@
 #include <cstring>
 #include <vector>
 
-#include "png/png_inflate.h"
+#include "png/inflate/png_inflate.h"
+#include "png/png_idat_stream.h"
 
 namespace {
 
@@ -65,6 +66,39 @@ int ZlibControl(const uint8_t* stream, size_t size, std::vector<uint8_t>* out, s
   return produced == capacity ? 2 : 0;
 }
 
+// One kernel's answer, in a block of exactly the output size, so that the
+// sanitizer sees a write one byte past it.
+struct Inflated {
+  int ok = 0;
+  size_t produced = 0;
+  uint8_t* bytes = nullptr;
+  Inflated() = default;
+  Inflated(const Inflated&) = delete;
+  Inflated& operator=(const Inflated&) = delete;
+  ~Inflated() { free(bytes); }
+};
+
+void Run(PngInflateKernel kernel, PngInflateSource source, uint32_t size, Inflated* result) {
+  result->bytes = static_cast<uint8_t*>(malloc(size == 0 ? 1 : size));
+  PngInflateOutput output{result->bytes, size, 0};
+  result->ok = kernel(&source, &output);
+  if (result->ok != 0 && result->ok != 1) Fault("result is neither 1 nor 0");
+  if (result->ok) {
+    if (output.produced > size) Fault("more produced than the output holds");
+    for (size_t i = output.produced; i < size; ++i) {
+      if (result->bytes[i] != 0) Fault("the tail a short stream left is not zero");
+    }
+    result->produced = output.produced;
+  }
+}
+
+void ExpectSame(const Inflated& a, const Inflated& b, uint32_t size) {
+  if (a.ok != b.ok) Fault("two inflates decide otherwise");
+  if (a.ok && (a.produced != b.produced || std::memcmp(a.bytes, b.bytes, size) != 0)) {
+    Fault("two inflates' bytes differ");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,53 +119,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += length;
     if (length == 0) break;
   }
+  // The IDAT stream reads only these fields of the record.
+  PngDecoder decoder{};
+  decoder.fileData = file.data();
+  decoder.fileSize = static_cast<uint32_t>(file.size());
+  decoder.firstIdat = file.data();
 
-  // The reference inflate and the fast one, each on a record holding just
-  // what the inflate reads: the file with its first IDAT, and a rawData
-  // block of exactly rawSize bytes, so that the sanitizer sees a write one
-  // byte past it.
-  auto inflate = [&](int (*routine)(PngDecoder*), uint8_t** raw, uint32_t* error) {
-    PngDecoder decoder{};
-    decoder.fileData = file.data();
-    decoder.fileSize = static_cast<uint32_t>(file.size());
-    decoder.firstIdat = file.data();
-    *raw = static_cast<uint8_t*>(malloc(rawSize == 0 ? 1 : rawSize));
-    decoder.rawData = *raw;
-    decoder.rawSize = rawSize;
-    const int ok = routine(&decoder);
-    if (ok != 0 && ok != 1) Fault("result is neither 1 nor 0");
-    if (ok == 1 && decoder.error != 0) Fault("success with an error code");
-    if (ok == 0 && decoder.error != PNG_ERROR_CORRUPT) Fault("failure that is not CORRUPT");
-    *error = decoder.error;
-    return ok;
-  };
-  uint8_t* raw = nullptr;
-  uint8_t* fastRaw = nullptr;
-  uint32_t error = 0;
-  uint32_t fastError = 0;
-  const int ok = inflate(PngInflate, &raw, &error);
-  // Every other kernel this processor runs.
-  PngInflateKernels kernels = PngInflateKernelsFor(CpuFeaturesProbed());
-  --kernels.count;  // the reference itself
-  for (const auto& kernel : kernels) {
-    const int fastOk = inflate(kernel.kernel, &fastRaw, &fastError);
-    if (fastOk != ok || fastError != error) Fault("a fast inflate decides otherwise");
-    if (ok && std::memcmp(raw, fastRaw, rawSize) != 0) Fault("a fast inflate's bytes differ");
-    free(fastRaw);
+  PngInflateSource bytes;
+  PngInflateSourceOfBytes(&bytes, stream, streamSize);
+  Inflated reference;
+  Run(PngInflate, bytes, rawSize, &reference);
+  for (const auto& kernel : PngInflateKernelsFor(CpuFeaturesProbed())) {
+    Inflated fromBytes;
+    Run(kernel.kernel, bytes, rawSize, &fromBytes);
+    ExpectSame(fromBytes, reference, rawSize);
+    PngIdatStream idat;
+    PngIdatStreamInit(&idat, &decoder);
+    Inflated fromChunks;
+    Run(kernel.kernel, idat.source, rawSize, &fromChunks);
+    ExpectSame(fromChunks, reference, rawSize);
   }
 
   std::vector<uint8_t> control;
   int zlib = ZlibControl(stream, streamSize, &control, size_t{rawSize} + 1);
   if (zlib == 1 && control.size() > rawSize) zlib = 2;
   if (zlib == 1) {
-    if (!ok) Fault("zlib decodes a stream that we refuse");
-    if (std::memcmp(raw, control.data(), control.size()) != 0) Fault("bytes differ from zlib's");
-    for (size_t i = control.size(); i < rawSize; ++i) {
-      if (raw[i] != 0) Fault("the tail a short stream left is not zero");
+    if (!reference.ok) Fault("zlib decodes a stream that we refuse");
+    if (reference.produced != control.size()) Fault("produced differs from zlib's length");
+    if (std::memcmp(reference.bytes, control.data(), control.size()) != 0) {
+      Fault("bytes differ from zlib's");
     }
-  } else if (zlib == 2 && ok) {
-    Fault("a stream longer than rawSize was accepted");
+  } else if (zlib == 2 && reference.ok) {
+    Fault("a stream longer than the output was accepted");
   }
-  free(raw);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 class PlatformOutputOwner {
  public:
+  // targetPath is kept, not copied: it must outlive the owner.
   explicit PlatformOutputOwner(const char* targetPath) : targetPath_(targetPath) {
     begun_ = PlatformOutputBegin(&output_, targetPath);
   }

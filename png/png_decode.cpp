@@ -1,8 +1,9 @@
 // The decode step: size rawData from the geometry, allocate it, inflate into
 // it. A failure leaves the record loaded, with no rawData, ready to try again.
 
+#include "png/png_decode_with.h"
 #include "png/png_geometry.h"
-#include "png/png_inflate.h"
+#include "png/png_idat_stream.h"
 #include "png/png_work_memory.h"
 
 namespace {
@@ -10,6 +11,15 @@ namespace {
 constexpr uint64_t RAW_SIZE_MAX = 0xFFFFFFFFu;
 
 }  // namespace
+
+int PngInflateIdat(PngDecoder* decoder, PngInflateKernel inflate) {
+  PngIdatStream idat;
+  PngIdatStreamInit(&idat, decoder);
+  PngInflateOutput output{decoder->rawData, decoder->rawSize, 0};
+  const int ok = inflate(&idat.source, &output);
+  decoder->error = ok ? 0 : PNG_ERROR_CORRUPT;
+  return ok;
+}
 
 int PngDecodeWith(PngDecoder* decoder, PngInflateKernel inflate) {
   if (decoder->state != PNG_STATE_LOADED) {
@@ -29,7 +39,7 @@ int PngDecodeWith(PngDecoder* decoder, PngInflateKernel inflate) {
     decoder->error = PNG_ERROR_OUT_OF_MEMORY;
     return 0;
   }
-  if (!inflate(decoder)) {
+  if (!PngInflateIdat(decoder, inflate)) {
     PngFree(decoder->rawData);
     decoder->rawData = nullptr;
     return 0;

@@ -24,8 +24,12 @@ struct PngRowsTarget {
 
 // 1 once every row is in the target. With allTypes 0 only an image whose own
 // bitmap is 32-bit (RGBA) is taken; any other fails with PNG_ERROR_BITMAP
-// before the target is asked. PngDecodeRows32 runs the processor's best row
-// kernel, PngDecodeRows32With the routines of `path`.
+// before the target is asked. An RGBA image's file is given back (freed,
+// fileLoaded 0, header, palette and tRNS null) once the size checks have
+// passed, before the target is asked: the rows need none of it, and the
+// caller holds one whole-image block less while they are made. The record
+// stays decoded; PngRelease frees the rest. PngDecodeRows32 runs the
+// processor's best row kernel, PngDecodeRows32With the routines of `path`.
 int PngDecodeRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes);
 int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
                         const PngRowPath* path);

@@ -101,7 +101,9 @@ class LineReader {
     return true;
   }
 
-  // Decimal with an optional minus, or 0x and hexadecimal digits.
+  // Decimal with an optional minus, or 0x and hexadecimal digits; at most
+  // eight digits, which is more than any id, style or size needs and keeps
+  // the sum far from overflowing.
   bool Number(int* value) {
     SkipBlanks();
     const bool negative = !rest_.empty() && rest_.front() == '-';
@@ -111,7 +113,7 @@ class LineReader {
       base = 16;
       rest_.remove_prefix(2);
     }
-    long number = 0;
+    long long number = 0;
     size_t length = 0;
     for (; length < rest_.size() && length < 8; ++length) {
       const int digit = DigitValue(rest_[length], base);

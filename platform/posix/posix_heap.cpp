@@ -40,11 +40,14 @@
 //
 // The memory this keeps is bounded: at most CACHE_SLOTS blocks a thread,
 // none above CACHE_MAX_BYTES; a request takes the smallest kept block that
-// holds it; a request that no block holds frees the kept blocks smaller
-// than itself (the batch has moved on to larger images); a block not taken
-// for CACHE_IDLE_REQUESTS large requests is freed; a thread's blocks are
-// freed when it ends. So a batch stays near the needs of its largest file
-// (a batch of one file allocates as malloc would, blocks rounded up).
+// holds it and is at most twice its size (the pages a larger block's last
+// owner touched stay resident beneath it: an image's worth held for a
+// small file's bytes); a request that no block holds frees the kept
+// blocks smaller than itself (the batch has moved on to larger images);
+// a block not taken for CACHE_IDLE_REQUESTS large requests is freed; a
+// thread's blocks are freed when it ends. So a batch stays near the needs
+// of its largest file (a batch of one file allocates as malloc would,
+// blocks rounded up).
 //
 // Under AddressSanitizer a kept block is poisoned whole, and a handed-out
 // one is addressable to exactly the bytes asked for, so a use after free
@@ -117,7 +120,9 @@ void* TakeCached(size_t bytes) {
   CachedBlock* best = nullptr;
   for (CachedBlock& slot : cache.slots) {
     if (!slot.block) continue;
-    if (slot.capacity >= bytes && (!best || slot.capacity < best->capacity)) best = &slot;
+    if (slot.capacity >= bytes && slot.capacity / 2 <= bytes &&
+        (!best || slot.capacity < best->capacity))
+      best = &slot;
   }
   for (CachedBlock& slot : cache.slots) {
     if (!slot.block || &slot == best) continue;

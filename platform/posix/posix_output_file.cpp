@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/platform_file.h"
-#include "platform/platform_signal_cleanup.h"
+#include "platform/platform_output_temp.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ namespace {
 // target is called, so that every name the target may legally have leaves
 // room for it.
 constexpr char TEMP_PREFIX[] = ".quorvel-";
-constexpr char TEMP_SUFFIX[] = ".tmp";
 constexpr size_t TEMP_RANDOM_CHARS = 12;
-constexpr int TEMP_ATTEMPTS = 64;
 
 // Bytes of targetPath up to and including its last '/', 0 without one.
 size_t FolderLength(const char* targetPath) {
@@ -45,39 +43,39 @@ uint64_t NextRandom() {
 
 // The folder part of targetPath followed by a fresh temporary name.
 bool MakeTempName(const char* targetPath, char* out, size_t capacity) {
-  const size_t folder = FolderLength(targetPath);
-  const size_t total = folder + sizeof TEMP_PREFIX - 1 + TEMP_RANDOM_CHARS + sizeof TEMP_SUFFIX;
-  if (total > capacity) return false;
-  memcpy(out, targetPath, folder);
-  char* p = out + folder;
-  memcpy(p, TEMP_PREFIX, sizeof TEMP_PREFIX - 1);
-  p += sizeof TEMP_PREFIX - 1;
+  char name[TEMP_RANDOM_CHARS + 1];
   uint64_t bits = NextRandom();
   for (size_t i = 0; i < TEMP_RANDOM_CHARS; ++i, bits >>= 5) {
-    *p++ = "abcdefghijklmnopqrstuvwxyz012345"[bits & 31];
+    name[i] = "abcdefghijklmnopqrstuvwxyz012345"[bits & 31];
   }
-  memcpy(p, TEMP_SUFFIX, sizeof TEMP_SUFFIX);
-  return true;
+  name[TEMP_RANDOM_CHARS] = '\0';
+  return PlatformTempNameBeside(targetPath, FolderLength(targetPath), TEMP_PREFIX, name, out,
+                                capacity);
 }
 
-// Creates the named temporary, registered for the signal cleanup before it
-// exists so that no moment leaves it unlisted.
+// Fresh temporary names beside targetPath, for PlatformMakeNamedTemp.
+auto NamesBeside(const char* targetPath) {
+  return [targetPath](char* name, size_t capacity) {
+    return MakeTempName(targetPath, name, capacity);
+  };
+}
+
+// A name that exists already is followed by another; any other failure
+// ends the attempts.
+PlatformTempMade Outcome(bool made, int error) {
+  if (made) return PlatformTempMade::Made;
+  return error == EEXIST ? PlatformTempMade::NameTaken : PlatformTempMade::Failed;
+}
+
+// Creates the named temporary.
 int CreateNamedTemp(PlatformOutputFile* out, const char* targetPath) {
-  for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-    if (!MakeTempName(targetPath, out->tempPath, sizeof out->tempPath)) break;
-    if (!PlatformCleanupBeginMaking()) break;
-    out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
+  int fd = -1;
+  PlatformMakeNamedTemp(out, NamesBeside(targetPath), [&fd](const char* name) {
     // 0666 through the umask: the mode any created file gets.
-    const int fd = open(out->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const int error = errno;
-    PlatformCleanupEndMaking();
-    if (fd >= 0) return fd;
-    PlatformCleanupForget(out->cleanupSlot);
-    out->cleanupSlot = -1;
-    if (error != EEXIST) break;
-  }
-  out->tempPath[0] = '\0';
-  return -1;
+    fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return Outcome(fd >= 0, errno);
+  });
+  return fd;
 }
 
 #ifdef O_TMPFILE
@@ -123,12 +121,6 @@ void KeepPermissions(const PlatformOutputFile* out) {
     // Neither was allowed: the file stays the process's own.
   }
   fchmod(fd, static_cast<mode_t>(out->mode));
-}
-
-void Forget(PlatformOutputFile* out) {
-  PlatformCleanupForget(out->cleanupSlot);
-  out->cleanupSlot = -1;
-  out->tempPath[0] = '\0';
 }
 
 }  // namespace
@@ -183,21 +175,11 @@ bool PlatformOutputCommit(PlatformOutputFile* out, const char* targetPath) {
       out->file = PLATFORM_INVALID_FILE;
       return placed;
     }
-    for (int attempt = 0; attempt < TEMP_ATTEMPTS && out->tempPath[0] == '\0'; ++attempt) {
-      if (!MakeTempName(targetPath, out->tempPath, sizeof out->tempPath)) break;
-      if (!PlatformCleanupBeginMaking()) {
-        out->tempPath[0] = '\0';
-        break;
-      }
-      out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
-      const bool linked = LinkUnnamed(fd, out->tempPath);
-      const int error = errno;
-      PlatformCleanupEndMaking();
-      if (linked) break;
-      Forget(out);
-      if (error != EEXIST) break;
-    }
-    if (out->tempPath[0] == '\0') {
+    const bool named = PlatformMakeNamedTemp(out, NamesBeside(targetPath), [fd](const char* name) {
+      const bool linked = LinkUnnamed(fd, name);
+      return Outcome(linked, errno);
+    });
+    if (!named) {
       close(fd);
       out->file = PLATFORM_INVALID_FILE;
       return false;
@@ -210,7 +192,7 @@ bool PlatformOutputCommit(PlatformOutputFile* out, const char* targetPath) {
   out->file = PLATFORM_INVALID_FILE;
   placed = closed && rename(out->tempPath, targetPath) == 0;
   if (!placed) unlink(out->tempPath);
-  Forget(out);
+  PlatformOutputForget(out);
   return placed;
 }
 
@@ -218,5 +200,5 @@ void PlatformOutputAbandon(PlatformOutputFile* out) {
   if (out->file != PLATFORM_INVALID_FILE) close(static_cast<int>(out->file));
   out->file = PLATFORM_INVALID_FILE;
   if (out->tempPath[0] != '\0') unlink(out->tempPath);
-  Forget(out);
+  PlatformOutputForget(out);
 }

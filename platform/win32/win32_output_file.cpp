@@ -4,18 +4,14 @@
 
 #include <windows.h>
 
-#include <cstring>
-
 #include "platform/platform_file.h"
-#include "platform/platform_signal_cleanup.h"
+#include "platform/platform_output_temp.h"
 
 namespace {
 
 // A fixed prefix and a random part, whatever the target is called.
 constexpr char TEMP_PREFIX[] = "~quorvel-";
-constexpr char TEMP_SUFFIX[] = ".tmp";
 constexpr size_t TEMP_DIGITS = 8;
-constexpr int TEMP_ATTEMPTS = 64;
 
 size_t FolderLength(const char* targetPath) {
   size_t folder = 0;
@@ -25,17 +21,17 @@ size_t FolderLength(const char* targetPath) {
   return folder;
 }
 
-bool MakeTempName(const char* targetPath, DWORD number, char* out, size_t capacity) {
-  const size_t folder = FolderLength(targetPath);
-  if (folder + sizeof TEMP_PREFIX - 1 + TEMP_DIGITS + sizeof TEMP_SUFFIX > capacity) return false;
-  memcpy(out, targetPath, folder);
-  char* p = out + folder;
-  memcpy(p, TEMP_PREFIX, sizeof TEMP_PREFIX - 1);
-  p += sizeof TEMP_PREFIX - 1;
+// The folder part of targetPath followed by a fresh temporary name.
+bool MakeTempName(const char* targetPath, char* out, size_t capacity) {
+  static volatile LONG counter = 0;
+  const DWORD number = (GetCurrentProcessId() * 2654435761u) ^ GetTickCount() ^
+                       (static_cast<DWORD>(InterlockedIncrement(&counter)) * 40503u);
+  char name[TEMP_DIGITS + 1];
   for (size_t i = 0; i < TEMP_DIGITS; ++i)
-    *p++ = "0123456789abcdef"[(number >> (28 - 4 * i)) & 0xF];
-  memcpy(p, TEMP_SUFFIX, sizeof TEMP_SUFFIX);
-  return true;
+    name[i] = "0123456789abcdef"[(number >> (28 - 4 * i)) & 0xF];
+  name[TEMP_DIGITS] = '\0';
+  return PlatformTempNameBeside(targetPath, FolderLength(targetPath), TEMP_PREFIX, name, out,
+                                capacity);
 }
 
 // An existing target that this user could not open for writing: the
@@ -48,12 +44,6 @@ bool RefusesWriting(const char* targetPath, DWORD attributes) {
   if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED;
   CloseHandle(probe);
   return false;
-}
-
-void Forget(PlatformOutputFile* out) {
-  PlatformCleanupForget(out->cleanupSlot);
-  out->cleanupSlot = -1;
-  out->tempPath[0] = '\0';
 }
 
 }  // namespace
@@ -69,26 +59,23 @@ bool PlatformOutputBegin(PlatformOutputFile* out, const char* targetPath) {
     out->mode = attributes;
   }
 
-  static volatile LONG counter = 0;
-  for (int attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-    const DWORD number = (GetCurrentProcessId() * 2654435761u) ^ GetTickCount() ^
-                         (static_cast<DWORD>(InterlockedIncrement(&counter)) * 40503u);
-    if (!MakeTempName(targetPath, number, out->tempPath, sizeof out->tempPath)) break;
-    if (!PlatformCleanupBeginMaking()) break;
-    out->cleanupSlot = PlatformCleanupRegister(out->tempPath);
-    const HANDLE handle = CreateFileA(out->tempPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD error = GetLastError();
-    PlatformCleanupEndMaking();
-    if (handle != INVALID_HANDLE_VALUE) {
-      out->file = reinterpret_cast<PlatformFile>(handle);
-      return true;
-    }
-    Forget(out);
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-  }
-  out->tempPath[0] = '\0';
-  return false;
+  return PlatformMakeNamedTemp(
+      out,
+      [targetPath](char* name, size_t capacity) {
+        return MakeTempName(targetPath, name, capacity);
+      },
+      [out](const char* name) {
+        const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+          out->file = reinterpret_cast<PlatformFile>(handle);
+          return PlatformTempMade::Made;
+        }
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+                   ? PlatformTempMade::NameTaken
+                   : PlatformTempMade::Failed;
+      });
 }
 
 bool PlatformOutputCommit(PlatformOutputFile* out, const char* targetPath) {
@@ -100,7 +87,7 @@ bool PlatformOutputCommit(PlatformOutputFile* out, const char* targetPath) {
   if (!placed) DeleteFileA(out->tempPath);
   // The replaced file's attributes (hidden, archive, ...) pass to the new one.
   if (placed && out->replaces) SetFileAttributesA(targetPath, out->mode);
-  Forget(out);
+  PlatformOutputForget(out);
   return placed;
 }
 
@@ -108,5 +95,5 @@ void PlatformOutputAbandon(PlatformOutputFile* out) {
   if (out->file != PLATFORM_INVALID_FILE) CloseHandle(reinterpret_cast<HANDLE>(out->file));
   out->file = PLATFORM_INVALID_FILE;
   if (out->tempPath[0] != '\0') DeleteFileA(out->tempPath);
-  Forget(out);
+  PlatformOutputForget(out);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/platform_file.h"
 #include "platform/platform_heap.h"
+#include "platform/platform_output_owner.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +96,38 @@ TEST_F(PlatformFileTest, OutputReplacesTheTargetOnlyWhenCommitted) {
     // Nothing beside the target: no temporary outlives the output.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   }
+}
+
+// The owner the writers use: leaving its scope uncommitted abandons the
+// output, whatever was written; a committed one has replaced the target.
+TEST_F(PlatformFileTest, OutputOwnerAbandonsUnlessCommitted) {
+  const std::string target = Path("out.bmp");
+  const auto write = [](const PlatformOutputOwner& output, const char* text) {
+    return PlatformWriteAll(output.File(), text, strlen(text));
+  };
+  {
+    PlatformOutputOwner output(target.c_str());
+    ASSERT_TRUE(output.Begun());
+    ASSERT_TRUE(write(output, "old"));
+    ASSERT_TRUE(output.Commit());
+    EXPECT_FALSE(output.Commit()) << "a second commit";
+    EXPECT_EQ(output.File(), PLATFORM_INVALID_FILE);
+  }
+  {
+    PlatformOutputOwner output(target.c_str());
+    ASSERT_TRUE(output.Begun());
+    ASSERT_TRUE(write(output, "longer and new"));
+  }
+  EXPECT_EQ(fs::file_size(target), 3u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  // A folder in the target's place is refused: nothing is begun or made.
+  const std::string folder = Path("dir.bmp");
+  fs::create_directory(folder);
+  PlatformOutputOwner refused(folder.c_str());
+  EXPECT_FALSE(refused.Begun());
+  EXPECT_EQ(refused.File(), PLATFORM_INVALID_FILE);
+  EXPECT_FALSE(refused.Commit());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 TEST_F(PlatformFileTest, SameFileComparesIdentityNotNames) {

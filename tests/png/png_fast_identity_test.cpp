@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "png/inflate/png_huffman.h"
+#include "png/inflate/png_huffman_fast.h"
+#include "png/inflate/png_inflate.h"
 #include "png/png_bitmap_layout.h"
+#include "png/png_decode_with.h"
 #include "png/png_geometry.h"
-#include "png/png_huffman.h"
-#include "png/png_huffman_fast.h"
-#include "png/png_inflate.h"
 #include "png/png_load_memory.h"
 #include "png/png_pixel_format.h"
 #include "png/rows/png_row_walk.h"
@@ -153,8 +154,8 @@ void ExpectEveryPatternAgrees(const CodeShape& s, const std::vector<uint8_t>& le
   PngBuildFastTable(&table, counts.data(), s.symbols, s.width);
 
   const uint32_t patterns = 1u << s.maxBits;
-  // A leading 16-bit slot enters the chunk, so that the bits taken can be
-  // told from the chunk's remaining bytes.
+  // A leading 16-bit slot is read first; after it the bits taken are told
+  // from the bytes left in the source.
   Bytes stream(2 + 2 * size_t{patterns});
   for (uint32_t p = 0; p < patterns; ++p) {
     stream[2 + 2 * p] = static_cast<uint8_t>(p);
@@ -163,7 +164,7 @@ void ExpectEveryPatternAgrees(const CodeShape& s, const std::vector<uint8_t>& le
   PngBitSource source(stream);
   PngBitReader* reader = source.reader();
   PngReadBits(reader, 16);
-  auto taken = [&] { return (stream.size() - reader->stream.remaining) * 8 - reader->bitCount; };
+  auto taken = [&] { return (stream.size() - reader->source.remaining) * 8 - reader->bitCount; };
 
   int failures = 0;
   for (uint32_t p = 0; p < patterns && failures < 5; ++p) {
@@ -747,8 +748,7 @@ struct ExactInflate {
   Bytes raw;
 };
 
-ExactInflate InflateIntoExactBlock(const Bytes& file, uint32_t rawSize,
-                                   int (*inflate)(PngDecoder*)) {
+ExactInflate InflateIntoExactBlock(const Bytes& file, uint32_t rawSize, PngInflateKernel inflate) {
   ExactInflate result;
   PngDecoder d;
   PngInit(&d);
@@ -759,7 +759,7 @@ ExactInflate InflateIntoExactBlock(const Bytes& file, uint32_t rawSize,
   auto block = std::make_unique<uint8_t[]>(rawSize == 0 ? 1 : rawSize);
   d.rawData = block.get();
   d.rawSize = rawSize;
-  result.ok = inflate(&d);
+  result.ok = PngInflateIdat(&d, inflate);
   result.error = d.error;
   if (result.ok) result.raw.assign(block.get(), block.get() + rawSize);
   d.rawData = nullptr;  // the block is ours, not the record's

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "png/png_huffman.h"
+#include "png/inflate/png_huffman.h"
 #include "tests/support/png_bit_source.h"
 #include "tests/support/png_builder.h"
 

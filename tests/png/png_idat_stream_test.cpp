@@ -35,7 +35,7 @@ Bytes StreamBytes(const Bytes& file, size_t count) {
   PngIdatStream stream;
   PngIdatStreamInit(&stream, decoder.get());
   Bytes out;
-  for (size_t i = 0; i < count; ++i) out.push_back(PngNextIdatByte(&stream));
+  for (size_t i = 0; i < count; ++i) out.push_back(PngInflateNextByte(&stream.source));
   return out;
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,8 @@ using quorvel::test::PngBuilder;
 using quorvel::test::PngDecoderGuard;
 using quorvel::test::PngHeaderForRawSize;
 using quorvel::test::TestHaveZlib;
+using quorvel::test::TestProse;
+using quorvel::test::TestRandomBytes;
 using quorvel::test::ZlibCompressWith;
 using quorvel::test::ZlibInflate;
 using quorvel::test::ZlibStored;
@@ -69,28 +70,6 @@ Bytes Padded(Bytes bytes, size_t size) {
 
 // ---- zlib as the control -------------------------------------------------
 
-Bytes RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes out(n);
-  for (auto& b : out) b = static_cast<uint8_t>(random());
-  return out;
-}
-
-// Words from a small vocabulary with random numbers: matches of many
-// lengths and distances up to the whole 32K window.
-Bytes Prose(size_t n, uint32_t seed) {
-  static const char* words[] = {"alpha ", "beta ", "gamma ", "delta\n", "texture ", "sprite "};
-  std::mt19937 random(seed);
-  Bytes out;
-  while (out.size() < n) {
-    std::string w = words[random() % 6];
-    if (random() % 5 == 0) w += std::to_string(random() % 100000);
-    out.insert(out.end(), w.begin(), w.end());
-  }
-  out.resize(n);
-  return out;
-}
-
 struct ControlInput {
   const char* name;
   Bytes raw;
@@ -99,9 +78,9 @@ struct ControlInput {
 const std::vector<ControlInput>& ControlInputs() {
   static const std::vector<ControlInput> inputs = {
       {"TwoBytes", {7, 9}},
-      {"Random1000", RandomBytes(1000, 1)},
-      {"Random70000", RandomBytes(70000, 2)},  // two stored blocks at level 0
-      {"Prose100000", Prose(100000, 3)},
+      {"Random1000", TestRandomBytes(1000, 1)},
+      {"Random70000", TestRandomBytes(70000, 2)},  // two stored blocks at level 0
+      {"Prose100000", TestProse(100000, 3)},
       {"Zeros50000", Bytes(50000, 0)},  // long runs: length 258 at distance 1
   };
   return inputs;
@@ -141,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, PngInflateControl,
                          ControlName);
 
 TEST(PngInflate, ManySmallStoredBlocks) {
-  const Bytes raw = Prose(1000, 4);
+  const Bytes raw = TestProse(1000, 4);
   const Bytes stream = ZlibStored(raw, 7);
   Bytes control;
   if (TestHaveZlib()) {
@@ -211,7 +190,7 @@ TEST(PngInflate, Length258AtDistance1RepeatsThePreviousByte) {
 TEST(PngInflate, LongestDistanceReachesTheFirstByte) {
   // 32768 stored bytes, then length 3 at distance 32768: code 29 (base
   // 24577) with 13 extra bits 8191.
-  Bytes head = RandomBytes(32768, 5);
+  Bytes head = TestRandomBytes(32768, 5);
   DeflateBitWriter w;
   w.Bits(0, 1).Bits(0, 2).AlignToByte().Bits(32768, 16).Bits(0x7FFF, 16).RawBytes(head);
   w.Bits(1, 1).Bits(1, 2).FixedLiteral(257).FixedDistance(29).Bits(8191, 13).FixedLiteral(256);
@@ -332,7 +311,7 @@ TEST(PngInflate, ZlibHeaderChecksCmCinfoAndFdictOnly) {
 }
 
 TEST(PngInflate, AdlerAndWhatFollowsTheStreamAreIgnored) {
-  const Bytes raw = Prose(300, 6);
+  const Bytes raw = TestProse(300, 6);
   const Bytes good = ZlibStored(raw, 100);
   Bytes wrongAdler = good;
   wrongAdler.back() ^= 0xFF;

@@ -222,7 +222,7 @@ TEST_P(PngRowsTo, Rows32AreTheBitmapRowsFlipped) {
       const int result = PngDecodeRows32With(&direct.d, {Grid::Acquire, &grid}, allTypes, path());
       if (!allTypes && !rgba) {
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(direct.d.error, PNG_ERROR_BITMAP);
+        EXPECT_EQ(uint32_t{direct.d.error}, PNG_ERROR_BITMAP);
         EXPECT_EQ(grid.asked, 0);
         continue;
       }
@@ -230,7 +230,19 @@ TEST_P(PngRowsTo, Rows32AreTheBitmapRowsFlipped) {
                                   ? PngCreateBitmap32(&reference.d, nullptr)
                                   : PngCreateBitmap(&reference.d, nullptr, PNG_FORMAT_DEFAULT, 0);
       ASSERT_EQ(result, bitmap != nullptr ? 1 : 0);
-      EXPECT_EQ(direct.d.error, reference.d.error);
+      EXPECT_EQ(uint32_t{direct.d.error}, uint32_t{reference.d.error});
+      // An RGBA image's rows need nothing of the file: it is gone.
+      if (rgba && grid.asked == 1) {
+        // Copies: the record is packed, its fields not aligned for a reference.
+        const uint32_t fileLoaded = direct.d.fileLoaded;
+        const uint8_t* fileData = direct.d.fileData;
+        const uint8_t* header = direct.d.header;
+        const uint32_t state = direct.d.state;
+        EXPECT_EQ(fileLoaded, 0u);
+        EXPECT_EQ(fileData, nullptr);
+        EXPECT_EQ(header, nullptr);
+        EXPECT_EQ(state, PNG_STATE_DECODED);
+      }
       if (bitmap != nullptr) {
         EXPECT_EQ(grid.asked, 1);
         EXPECT_EQ(grid.bytes, FlippedBitmap(bitmap));
@@ -252,7 +264,7 @@ TEST_P(PngRowsTo, ATargetWithoutMemoryIsABitmapThatCannotBeMade) {
     Grid grid;
     grid.refuse = true;
     EXPECT_EQ(PngDecodeRows32With(&decoded.d, {Grid::Acquire, &grid}, 1, path()), 0);
-    EXPECT_EQ(decoded.d.error, PNG_ERROR_BITMAP);
+    EXPECT_EQ(uint32_t{decoded.d.error}, PNG_ERROR_BITMAP);
     EXPECT_EQ(grid.asked, 1);
   }
 }

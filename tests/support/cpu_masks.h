@@ -36,3 +36,19 @@ std::vector<CpuFeatures> CpuMasksOfDistinctKernels(Table (*kernelsFor)(CpuFeatur
   }
   return masks;
 }
+
+// Every kernel the tables of the runnable masks hold, each once, in the
+// order first met: also the fallbacks, which no mask picks as its best when
+// an earlier entry needs nothing either.
+template <typename Table>
+auto KernelsOfRunnableMasks(Table (*kernelsFor)(CpuFeatures)) {
+  std::vector<decltype(kernelsFor(0).Best())> kernels;
+  for (CpuFeatures mask : CpuFeatureMasksRunnable()) {
+    for (const auto& entry : kernelsFor(mask)) {
+      bool again = false;
+      for (const auto& earlier : kernels) again = again || earlier.kernel == entry.kernel;
+      if (!again) kernels.push_back(entry);
+    }
+  }
+  return kernels;
+}

@@ -1,24 +1,22 @@
 #pragma once
 
-// A PngBitReader over bytes given by a test: the bytes become the data of
-// one IDAT chunk in a file of their own, read through the decoder's own
-// byte stream. For tests of the bit reader, the Huffman tables and anything
-// else that reads bits.
+// A PngBitReader over bytes given by a test, as one piece of an inflate
+// source. For tests of the bit reader, the Huffman tables and anything else
+// that reads bits.
 
 #include <string_view>
 
-#include "png/png_idat_stream.h"
+#include "png/inflate/png_inflate_bits.h"
 #include "tests/support/png_builder.h"
 
 namespace quorvel::test {
 
 class PngBitSource {
  public:
-  explicit PngBitSource(const Bytes& bytes) : file_(PngChunk("IDAT", bytes)) {
-    decoder_.fileData = file_.data();
-    decoder_.fileSize = static_cast<uint32_t>(file_.size());
-    decoder_.firstIdat = file_.data();
-    PngBitReaderInit(&reader_, &decoder_);
+  explicit PngBitSource(const Bytes& bytes) : bytes_(bytes) {
+    PngInflateSource source;
+    PngInflateSourceOfBytes(&source, bytes_.data(), static_cast<uint32_t>(bytes_.size()));
+    PngBitReaderInit(&reader_, source);
   }
   // Huffman codes written as text, most significant bit first: "0110 1".
   // Spaces are ignored.
@@ -35,8 +33,7 @@ class PngBitSource {
   PngBitReader* reader() { return &reader_; }
 
  private:
-  Bytes file_;
-  PngDecoder decoder_{};
+  Bytes bytes_;
   PngBitReader reader_{};
 };
 

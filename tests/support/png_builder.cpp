@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <string>
 
 #if QUORVEL_TEST_HAVE_ZLIB
 #include <zlib.h>
@@ -146,6 +148,26 @@ PngBuilder& PngBuilder::Raw(std::span<const uint8_t> bytes) {
 Bytes PngFile(const PngHeaderFields& fields, std::span<const uint8_t> raw, int level,
               size_t idatSize) {
   return PngBuilder().Ihdr(fields).IdatEvery(ZlibCompress(raw, level), idatSize).Iend().Build();
+}
+
+Bytes TestRandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<uint8_t>(random());
+  return out;
+}
+
+Bytes TestProse(size_t n, uint32_t seed) {
+  static const char* words[] = {"alpha ", "beta ", "gamma ", "delta\n", "texture ", "sprite "};
+  std::mt19937 random(seed);
+  Bytes out;
+  while (out.size() < n) {
+    std::string w = words[random() % 6];
+    if (random() % 5 == 0) w += std::to_string(random() % 100000);
+    out.insert(out.end(), w.begin(), w.end());
+  }
+  out.resize(n);
+  return out;
 }
 
 Bytes ZlibCompress(std::span<const uint8_t> raw, int level) {

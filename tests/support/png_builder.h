@@ -95,6 +95,12 @@ class PngBuilder {
 Bytes PngFile(const PngHeaderFields& fields, std::span<const uint8_t> raw, int level = 6,
               size_t idatSize = 8192);
 
+// Data to compress: `n` bytes of noise from `seed`, and `n` bytes of words
+// from a small vocabulary with numbers, whose matches have many lengths and
+// distances up to the whole 32K window.
+Bytes TestRandomBytes(size_t n, uint32_t seed);
+Bytes TestProse(size_t n, uint32_t seed);
+
 // A zlib stream of `raw` made by zlib at `level` (0 to 9); stored blocks
 // without zlib.
 Bytes ZlibCompress(std::span<const uint8_t> raw, int level);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "png/png_bitmap_layout.h"
+#include "png/png_decode_with.h"
 #include "png/png_decoder.h"
 #include "png/png_geometry.h"
-#include "png/png_inflate.h"
 #include "png/png_load_memory.h"
 #include "png/png_pixel_format.h"
 #include "png/rows/png_row_walk.h"

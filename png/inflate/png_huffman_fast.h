@@ -33,7 +33,7 @@
 
 #include <cstdint>
 
-#include "png/png_huffman.h"
+#include "png/inflate/png_huffman.h"
 
 // Kinds 0 and 1 are the literal ones, so that one test finds them and
 // 1 + kind is the number of bytes they write.

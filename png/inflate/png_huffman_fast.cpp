@@ -1,8 +1,8 @@
-#include "png/png_huffman_fast.h"
+#include "png/inflate/png_huffman_fast.h"
 
 #include <cstring>
 
-#include "png/png_deflate_tables.h"
+#include "png/inflate/png_deflate_tables.h"
 
 namespace {
 

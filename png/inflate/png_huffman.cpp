@@ -1,4 +1,4 @@
-#include "png/png_huffman.h"
+#include "png/inflate/png_huffman.h"
 
 namespace {
 
@@ -9,6 +9,13 @@ namespace {
 constexpr uint64_t LIMIT_MAX = 0xFFFF;
 
 }  // namespace
+
+void PngHuffmanCountLengths(uint16_t* counts, const uint8_t* lengths, uint32_t symbolCount,
+                            uint32_t maxBits) {
+  for (uint32_t i = 0; i <= maxBits; ++i) counts[i] = 0;
+  for (uint32_t i = 0; i < symbolCount; ++i) ++counts[lengths[i]];
+  counts[0] = 0;
+}
 
 void PngBuildHuffmanTable(uint16_t* table, const uint8_t* lengths, const uint16_t* counts,
                           uint32_t symbolCount, uint32_t maxBits) {

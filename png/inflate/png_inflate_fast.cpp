@@ -1,45 +1,21 @@
-// The inflate of PngDecode: the same zlib and DEFLATE reading as
+// The fast inflate kernels: the same zlib and DEFLATE reading as
 // png_inflate.cpp, to the same bytes and the same failures, with codes
 // resolved through lookup tables, a 64-bit bit buffer and matches copied
 // several bytes at a time.
 //
-// The byte stream is PngIdatStream itself: while the current chunk holds 8
-// or more bytes, they are taken 8 at a time straight from fileData; every
-// other byte, and the step into the next chunk, goes through
-// PngNextIdatByte, which also yields the zeros past the end.
+// While the source's current piece holds 8 or more bytes, they are taken 8
+// at a time straight from where they lie; every other byte, and the step
+// into the next piece, goes through PngInflateNextByte, which also yields
+// the zeros past the end.
 
 #include <cstring>
 
-#include "png/png_deflate_tables.h"
-#include "png/png_huffman.h"
-#include "png/png_huffman_fast.h"
-#include "png/png_idat_stream.h"
-#include "png/png_inflate.h"
-#include "png/png_work_memory.h"
+#include "png/inflate/png_deflate_tables.h"
+#include "png/inflate/png_huffman.h"
+#include "png/inflate/png_huffman_fast.h"
+#include "png/inflate/png_inflate.h"
 
 namespace {
-
-constexpr uint8_t CODE_LENGTH_ORDER[PNG_HUFFMAN_CODE_LENGTH_SYMBOLS] = {
-    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
-constexpr uint32_t BTYPE_STORED = 0;
-constexpr uint32_t BTYPE_FIXED = 1;
-constexpr uint32_t BTYPE_DYNAMIC = 2;
-
-constexpr uint32_t ZLIB_CM_DEFLATE = 8;
-constexpr uint32_t ZLIB_CINFO_MAX = 7;
-constexpr uint32_t ZLIB_FDICT = 0x20;
-
-constexpr uint32_t FIXED_LITLEN_SYMBOLS = 288;
-constexpr uint32_t FIXED_DISTANCE_SYMBOLS = 32;
-constexpr uint32_t FIXED_DISTANCE_BITS = 5;
-
-constexpr uint32_t LITLEN_UNITS =
-    PngHuffmanTableUnits(PNG_HUFFMAN_MAX_BITS, PNG_HUFFMAN_MAX_LITLEN_SYMBOLS);
-constexpr uint32_t DISTANCE_UNITS =
-    PngHuffmanTableUnits(PNG_HUFFMAN_MAX_BITS, PNG_HUFFMAN_MAX_DISTANCE_SYMBOLS);
-constexpr uint32_t CODE_LENGTH_UNITS =
-    PngHuffmanTableUnits(PNG_HUFFMAN_CODE_LENGTH_MAX_BITS, PNG_HUFFMAN_CODE_LENGTH_SYMBOLS);
 
 // After a refill the buffer holds at least 56 bits, enough for the widest
 // step of the decoder without another refill: a 15-bit length code, 5 extra
@@ -47,15 +23,15 @@ constexpr uint32_t CODE_LENGTH_UNITS =
 constexpr uint32_t REFILLED_BITS = 56;
 
 // A match is copied in blocks only when this much room is left behind it:
-// the blocks overshoot the match by less than 16 bytes, into bytes of
-// rawData that later output or the final zero fill overwrites. Far from the
+// the blocks overshoot the match by less than 16 bytes, into bytes of the
+// output that later output or the final zero fill overwrites. Far from the
 // end a match's first 32 bytes are written whole, overshooting by less than
 // 32.
 constexpr size_t COPY_SLACK = 16;
 constexpr size_t WIDE_COPY_SLACK = 32;
 
 struct FastBits {
-  PngIdatStream stream;
+  PngInflateSource stream;
   uint64_t buffer;  // unread bits, the next bit lowest; above `count` 0 or the stream's next bits
   uint32_t count;   // 0..63
 };
@@ -94,11 +70,11 @@ inline void Store16(uint8_t* p, uint32_t v) {
 // For a distance of 1 to 7: 8 rounded down to a multiple of it.
 constexpr uint8_t WHOLE_PERIODS_IN_8[8] = {0, 8, 8, 6, 8, 5, 6, 7};
 
-// The bytes that are not taken 8 at a time: the last 7 of a chunk, the step
-// into the next chunk, and the zeros past the end.
+// The bytes that are not taken 8 at a time: the last 7 of a piece, the step
+// into the next piece, and the zeros past the end.
 [[gnu::noinline]] void RefillSlow(FastBits* b) {
   while (b->count < REFILLED_BITS) {
-    b->buffer |= uint64_t{PngNextIdatByte(&b->stream)} << b->count;
+    b->buffer |= uint64_t{PngInflateNextByte(&b->stream)} << b->count;
     b->count += 8;
   }
 }
@@ -109,7 +85,7 @@ constexpr uint8_t WHOLE_PERIODS_IN_8[8] = {0, 8, 8, 6, 8, 5, 6, 7};
 // the compiler may hold it in registers, however the output is written);
 // `home` is where the state lives for the slow step.
 inline void Refill(FastBits* b, FastBits* home) {
-  PngIdatStream* s = &b->stream;
+  PngInflateSource* s = &b->stream;
   if (s->remaining >= 8) {
     // 0..7 whole bytes fit, without a branch on how many; the bits of the
     // next byte that also land in the buffer, above `count`, are that byte's
@@ -152,9 +128,9 @@ struct Output {
 struct Tables {
   uint8_t lengths[PNG_HUFFMAN_MAX_LITLEN_SYMBOLS + PNG_HUFFMAN_MAX_DISTANCE_SYMBOLS];
   uint16_t counts[PNG_HUFFMAN_MAX_BITS + 1];
-  uint16_t litLenBounds[LITLEN_UNITS];
-  uint16_t distanceBounds[DISTANCE_UNITS];
-  uint16_t codeLengthBounds[CODE_LENGTH_UNITS];
+  uint16_t litLenBounds[PNG_HUFFMAN_LITLEN_UNITS];
+  uint16_t distanceBounds[PNG_HUFFMAN_DISTANCE_UNITS];
+  uint16_t codeLengthBounds[PNG_HUFFMAN_CODE_LENGTH_UNITS];
   uint32_t litLenEntries[1u << PNG_FAST_LITLEN_BITS];
   uint32_t distanceEntries[1u << PNG_FAST_DISTANCE_BITS];
   uint32_t codeLengthEntries[1u << PNG_FAST_CODE_LENGTH_BITS];
@@ -164,17 +140,11 @@ struct Tables {
   bool fixedReady;  // litLen and distance hold the fixed codes
 };
 
-void CountLengths(Tables* t, const uint8_t* lengths, uint32_t symbolCount, uint32_t maxBits) {
-  for (uint32_t i = 0; i <= maxBits; ++i) t->counts[i] = 0;
-  for (uint32_t i = 0; i < symbolCount; ++i) ++t->counts[lengths[i]];
-  t->counts[0] = 0;
-}
-
 // Bounds and lookup table for one code, from its lengths.
 void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entries,
                const uint8_t* lengths, uint32_t symbolCount, uint32_t maxBits, uint32_t width,
                PngFastMeaning meaning) {
-  CountLengths(t, lengths, symbolCount, maxBits);
+  PngHuffmanCountLengths(t->counts, lengths, symbolCount, maxBits);
   PngBuildHuffmanTable(bounds, lengths, t->counts, symbolCount, maxBits);
   table->bounds = bounds;
   table->maxBits = maxBits;
@@ -184,33 +154,30 @@ void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entri
 }
 
 void BuildFixed(Tables* t) {
-  // 0-143: 8 bits, 144-255: 9 bits, 256-279: 7 bits, 280-287: 8 bits; the
-  // distances are plain 5-bit numbers, a complete code of 32 symbols.
   uint8_t* l = t->lengths;
-  for (uint32_t s = 0; s < 144; ++s) l[s] = 8;
-  for (uint32_t s = 144; s < 256; ++s) l[s] = 9;
-  for (uint32_t s = 256; s < 280; ++s) l[s] = 7;
-  for (uint32_t s = 280; s < FIXED_LITLEN_SYMBOLS; ++s) l[s] = 8;
-  BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, FIXED_LITLEN_SYMBOLS,
+  memcpy(l, PNG_DEFLATE_FIXED_LITLEN_LENGTHS.data(), PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
+  BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS,
             PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
   PngFastPairLiterals(&t->litLen);
-  uint8_t* d = t->lengths + FIXED_LITLEN_SYMBOLS;
-  for (uint32_t s = 0; s < FIXED_DISTANCE_SYMBOLS; ++s) d[s] = FIXED_DISTANCE_BITS;
-  BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, d, FIXED_DISTANCE_SYMBOLS,
-            FIXED_DISTANCE_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
+  uint8_t* d = t->lengths + PNG_DEFLATE_FIXED_LITLEN_SYMBOLS;
+  for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS; ++s)
+    d[s] = PNG_DEFLATE_FIXED_DISTANCE_BITS;
+  BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, d,
+            PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS, PNG_DEFLATE_FIXED_DISTANCE_BITS,
+            PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
   t->fixedReady = true;
 }
 
 bool ReadDynamic(FastBits* b, Tables* t) {
   Refill(b);
-  const uint32_t litLenCount = Take(b, 5) + 257;
-  const uint32_t distanceCount = Take(b, 5) + 1;
-  const uint32_t codeLengthCount = Take(b, 4) + 4;
+  const uint32_t litLenCount = Take(b, 5) + PNG_DEFLATE_HLIT_BASE;
+  const uint32_t distanceCount = Take(b, 5) + PNG_DEFLATE_HDIST_BASE;
+  const uint32_t codeLengthCount = Take(b, 4) + PNG_DEFLATE_HCLEN_BASE;
 
   for (uint32_t i = 0; i < PNG_HUFFMAN_CODE_LENGTH_SYMBOLS; ++i) t->lengths[i] = 0;
   for (uint32_t i = 0; i < codeLengthCount; ++i) {
     Refill(b);
-    t->lengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(Take(b, 3));
+    t->lengths[PNG_DEFLATE_CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(Take(b, 3));
   }
   BuildCode(t, &t->codeLength, t->codeLengthBounds, t->codeLengthEntries, t->lengths,
             PNG_HUFFMAN_CODE_LENGTH_SYMBOLS, PNG_HUFFMAN_CODE_LENGTH_MAX_BITS,
@@ -224,17 +191,13 @@ bool ReadDynamic(FastBits* b, Tables* t) {
     if (PngFastEntryKind(e) == PNG_FAST_KIND_INVALID) return false;
     Drop(b, PngFastEntryBits(e));
     const uint32_t symbol = PngFastEntryValue(e);
-    uint8_t value = 0;
+    uint8_t value = static_cast<uint8_t>(symbol);
     uint32_t repeat = 1;
-    if (symbol < 16) {
-      value = static_cast<uint8_t>(symbol);
-    } else if (symbol == 16) {
-      value = position == 0 ? 0 : t->lengths[position - 1];
-      repeat = 3 + Take(b, 2);
-    } else if (symbol == 17) {
-      repeat = 3 + Take(b, 3);
-    } else {
-      repeat = 11 + Take(b, 7);
+    if (symbol >= PNG_DEFLATE_FIRST_REPEAT_SYMBOL) {
+      const PngDeflateRepeat rule = PNG_DEFLATE_REPEATS[symbol - PNG_DEFLATE_FIRST_REPEAT_SYMBOL];
+      const bool previous = symbol == PNG_DEFLATE_FIRST_REPEAT_SYMBOL;
+      value = previous && position > 0 ? t->lengths[position - 1] : 0;
+      repeat = rule.base + Take(b, rule.extraBits);
     }
     if (repeat > total - position) repeat = total - position;
     memset(t->lengths + position, value, repeat);
@@ -256,11 +219,11 @@ bool CopyStored(FastBits* b, Output* out) {
   Refill(b);
   const uint32_t length = Take(b, 16);
   const uint32_t inverse = Take(b, 16);
-  if ((length ^ 0xFFFFu) != inverse) return false;
+  if (!PngDeflateStoredLengthsAgree(length, inverse)) return false;
   if (length > static_cast<size_t>(out->end - out->position)) return false;
 
-  // The whole bytes still in the buffer come first, then the chunks' bytes
-  // as they lie, then the stream's zeros once it is exhausted.
+  // The whole bytes still in the buffer come first, then the source's bytes
+  // as they lie, then its zeros once it is exhausted.
   uint8_t* to = out->position;
   uint32_t left = length;
   while (left > 0 && b->count >= 8) {
@@ -271,7 +234,7 @@ bool CopyStored(FastBits* b, Output* out) {
   // An empty buffer may still hold the low bits of the byte at `position`;
   // the block's bytes are taken from there, so those bits go.
   if (b->count == 0) b->buffer = 0;
-  PngIdatStream* s = &b->stream;
+  PngInflateSource* s = &b->stream;
   while (left > 0) {
     if (s->remaining > 0) {
       const uint32_t n = left < s->remaining ? left : s->remaining;
@@ -281,8 +244,8 @@ bool CopyStored(FastBits* b, Output* out) {
       s->remaining -= n;
       left -= n;
     } else if (s->position) {
-      // Steps into the next chunk, or finds the end of the stream.
-      *to++ = PngNextIdatByte(s);
+      // Steps into the next piece, or finds the end of the source.
+      *to++ = PngInflateNextByte(s);
       --left;
     } else {
       memset(to, 0, left);
@@ -295,7 +258,7 @@ bool CopyStored(FastBits* b, Output* out) {
 }
 
 // Copies a match of `length` bytes from `distance` back, with at least
-// COPY_SLACK bytes of rawData behind it, or WIDE_COPY_SLACK when WIDE. Every
+// COPY_SLACK bytes of output behind it, or WIDE_COPY_SLACK when WIDE. Every
 // block reads only bytes written before it: with a distance of at least the
 // block's size a block ends at most where the block being written starts;
 // distances below 8 repeat an 8-byte pattern whose period divides the step.
@@ -369,8 +332,8 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
   }
 }
 
-// One literal entry (one or two bytes) near the end of rawData: false when
-// rawData is full, where the reference fails too. With two bytes of room
+// One literal entry (one or two bytes) near the end of the output: false
+// when the output is full, where the reference fails too. With two bytes of room
 // both bytes are stored; a single literal's second byte is overwritten by
 // what follows, or by the final zero fill.
 inline bool PutLiteralsNearEnd(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
@@ -551,8 +514,8 @@ Stop InflateStepsPortable(FastBits* home, const Tables* t, uint8_t* start, uint8
 
 // Past the stream's end the code of all-zero bits repeats for ever. An end
 // of block ends the block; a literal or a match, repeated, would run past
-// rawSize (or reach before rawData at once), so the stream fails now, as
-// the reference fails it, without the walk up to there.
+// the end (or reach before the first byte at once), so the stream fails
+// now, as the reference fails it, without the walk up to there.
 bool ZeroBitsEndTheBlock(const Tables* t) {
   uint32_t e = t->litLen.entries[0];
   if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) e = PngFastResolveLong(&t->litLen, e, 0);
@@ -572,21 +535,17 @@ bool InflateBlock(FastBits* home, const Tables* t, Output* out, FastSteps steps)
 
 namespace {
 
-int InflateWith(PngDecoder* decoder, FastSteps steps) {
-  decoder->error = PNG_ERROR_CORRUPT;
-
+int InflateWith(PngInflateSource* source, PngInflateOutput* output, FastSteps steps) {
   FastBits b;
-  PngIdatStreamInit(&b.stream, decoder);
+  b.stream = *source;
   b.buffer = 0;
   b.count = 0;
-  Output out{decoder->rawData, decoder->rawData, decoder->rawData + decoder->rawSize};
+  Output out{output->bytes, output->bytes, output->bytes + output->size};
 
   Refill(&b);
   const uint32_t cmf = Take(&b, 8);
   const uint32_t flg = Take(&b, 8);
-  if ((cmf & 0x0F) != ZLIB_CM_DEFLATE || (cmf >> 4) > ZLIB_CINFO_MAX || (flg & ZLIB_FDICT)) {
-    return 0;
-  }
+  if (!PngZlibHeaderAccepted(cmf, flg)) return 0;
 
   Tables tables;
   tables.fixedReady = false;
@@ -596,20 +555,22 @@ int InflateWith(PngDecoder* decoder, FastSteps steps) {
     final = Take(&b, 1);
     const uint32_t type = Take(&b, 2);
     bool ok = false;
-    if (type == BTYPE_STORED) {
+    if (type == PNG_DEFLATE_BTYPE_STORED) {
       ok = CopyStored(&b, &out);
-    } else if (type == BTYPE_FIXED) {
+    } else if (type == PNG_DEFLATE_BTYPE_FIXED) {
       if (!tables.fixedReady) BuildFixed(&tables);
       ok = InflateBlock(&b, &tables, &out, steps);
-    } else if (type == BTYPE_DYNAMIC) {
+    } else if (type == PNG_DEFLATE_BTYPE_DYNAMIC) {
       ok = ReadDynamic(&b, &tables) && InflateBlock(&b, &tables, &out, steps);
     }
     if (!ok) return 0;
   } while (!final);
 
   // The Adler-32 trailer would be read and dropped; nothing depends on it.
-  PngZeroFill(out.position, static_cast<size_t>(out.end - out.position));
-  decoder->error = 0;
+  // The zero fill also clears what the block copies wrote past the end.
+  output->produced = static_cast<size_t>(out.position - out.start);
+  const size_t rest = output->size - output->produced;
+  if (rest != 0) memset(out.position, 0, rest);
   return 1;
 }
 
@@ -617,13 +578,13 @@ int InflateWith(PngDecoder* decoder, FastSteps steps) {
 
 namespace {
 
-int InflateFast(PngDecoder* decoder) {
-  return InflateWith(decoder, InflateStepsPortable);
+int InflateFast(PngInflateSource* source, PngInflateOutput* output) {
+  return InflateWith(source, output, InflateStepsPortable);
 }
 
 #if defined(QUORVEL_INFLATE_BMI2)
-int InflateFastBmi2(PngDecoder* decoder) {
-  return InflateWith(decoder, InflateStepsBmi2);
+int InflateFastBmi2(PngInflateSource* source, PngInflateOutput* output) {
+  return InflateWith(source, output, InflateStepsBmi2);
 }
 #endif
 
@@ -641,7 +602,7 @@ PngInflateKernels PngInflateKernelsFor(CpuFeatures features) {
   return KernelsAllowed<3>(INFLATE_KERNELS, features);
 }
 
-int PngInflateFast(PngDecoder* decoder) {
+int PngInflateFast(PngInflateSource* source, PngInflateOutput* output) {
   static const PngInflateKernel best = PngInflateKernelsFor(CpuFeaturesProbed()).Best().kernel;
-  return best(decoder);
+  return best(source, output);
 }

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "png/png_idat_stream.h"
+#include "png/inflate/png_inflate_bits.h"
 
 struct PngHuffmanEntry {
   uint16_t limit;       // one past the last code of this length; 0: none
@@ -41,6 +41,14 @@ inline constexpr uint32_t PNG_HUFFMAN_CODE_LENGTH_SYMBOLS = 19;
 inline constexpr uint32_t PNG_HUFFMAN_CODE_LENGTH_MAX_BITS = 7;
 inline constexpr uint32_t PNG_HUFFMAN_FIXED_MAX_BITS = 9;
 
+// The inflates' tables: the largest of each code they build.
+inline constexpr size_t PNG_HUFFMAN_LITLEN_UNITS =
+    PngHuffmanTableUnits(PNG_HUFFMAN_MAX_BITS, PNG_HUFFMAN_MAX_LITLEN_SYMBOLS);
+inline constexpr size_t PNG_HUFFMAN_DISTANCE_UNITS =
+    PngHuffmanTableUnits(PNG_HUFFMAN_MAX_BITS, PNG_HUFFMAN_MAX_DISTANCE_SYMBOLS);
+inline constexpr size_t PNG_HUFFMAN_CODE_LENGTH_UNITS =
+    PngHuffmanTableUnits(PNG_HUFFMAN_CODE_LENGTH_MAX_BITS, PNG_HUFFMAN_CODE_LENGTH_SYMBOLS);
+
 // PngDecodeSymbol's answer for bits that match no code within maxBits.
 inline constexpr int PNG_HUFFMAN_NO_SYMBOL = -1;
 
@@ -48,6 +56,11 @@ inline PngHuffmanEntry PngHuffmanEntryAt(const uint16_t* table, uint32_t length)
   const uint16_t* entry = table + (length - 1) * PNG_HUFFMAN_UNITS_PER_ENTRY;
   return PngHuffmanEntry{entry[0], entry[1]};
 }
+
+// counts[L] = the symbols of length L, for L = 0..maxBits (lengths at most
+// maxBits), then counts[0] = 0: what PngBuildHuffmanTable takes.
+void PngHuffmanCountLengths(uint16_t* counts, const uint8_t* lengths, uint32_t symbolCount,
+                            uint32_t maxBits);
 
 // Fills `table` (PngHuffmanTableUnits(maxBits, symbolCount) units) from one
 // length per symbol (0: no code; at most maxBits) and counts[L], the number

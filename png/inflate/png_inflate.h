@@ -1,0 +1,44 @@
+#pragma once
+
+// The zlib (RFC 1950) and DEFLATE (RFC 1951) decoder: a zlib stream from a
+// PngInflateSource into an output block of the caller's, in one pass, with
+// all working storage on the call's stack. Kernels: png_inflate.cpp (the
+// reference, one bit at a time) and png_inflate_fast.cpp (lookup tables).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/cpu_features.h"
+#include "platform/kernel_table.h"
+#include "png/inflate/png_inflate_source.h"
+
+// Where the inflated bytes go. The inflate writes only inside the `size`
+// bytes at `bytes` and copies only from bytes it has produced there.
+struct PngInflateOutput {
+  uint8_t* bytes;
+  size_t size;
+  size_t produced;  // set on success: the bytes the stream gave
+};
+
+// Inflates the source's zlib stream into `output`: 1, with the bytes after
+// the ones produced cleared, or 0 for a stream refused: a zlib header that
+// is not deflate with a window of at most 32K or that asks for a preset
+// dictionary, block type 3, a stored block whose NLEN is not the inverse of
+// its LEN, a code that resolves to nothing or to a symbol without meaning,
+// a match that reaches before the first byte, output past `size`. On a 0
+// the block's contents are unspecified. The check bits and the Adler-32 are
+// not verified, and past its end the source reads as zero bits. Every
+// kernel reads every stream to the same bytes and the same result; what it
+// leaves in the source is its own.
+using PngInflateKernel = int (*)(PngInflateSource* source, PngInflateOutput* output);
+
+// The inflate kernels the features allow, best first
+// (png_inflate_fast.cpp): "bmi2" and "fast", the lookup-table steps built
+// with and without BMI2's shifts, and "reference" (PngInflate).
+using PngInflateKernels = KernelTable<PngInflateKernel, 3>;
+PngInflateKernels PngInflateKernelsFor(CpuFeatures features);
+
+// The reference kernel, the table's last.
+int PngInflate(PngInflateSource* source, PngInflateOutput* output);
+// The best kernel of the processor's features: what PngDecode runs.
+int PngInflateFast(PngInflateSource* source, PngInflateOutput* output);
