@@ -349,10 +349,26 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
       size_t y = p.yStart + (static_cast<size_t>(r) << p.yShift);
       scatter(pass, outputBitsPerPixel, stride, row, passRowLength, rowAt(y));
     };
-    const int walked = swapped ? WalkRows(swapping, BufferRows{buffers}, &in, passHeight,
-                                          passRowLength, distance, placeSwapped)
-                               : WalkRows(plain, BufferRows{buffers}, &in, passHeight,
-                                          passRowLength, distance, place);
+    // Pass 7 holds whole image rows, the odd ones: of 8 or more bits a pixel
+    // they go straight into them, as a plain image's rows do, where the
+    // placing would copy them whole.
+    auto placeWhole = [&](const uint8_t* row, uint32_t r) {
+      convert(row, passRowLength, rowAt(p.yStart + (static_cast<size_t>(r) << p.yShift)));
+    };
+    const bool whole = p.xShift == 0 && outputBitsPerPixel >= 8;
+    const BitmapRows wholeRows{rowAt(p.yStart), pitch * (ptrdiff_t{1} << p.yShift)};
+    int walked;
+    if (swapped) {
+      walked = whole ? WalkRows(swapping, wholeRows, &in, passHeight, passRowLength, distance,
+                                [](const uint8_t*, uint32_t) {})
+                     : WalkRows(swapping, BufferRows{buffers}, &in, passHeight, passRowLength,
+                                distance, placeSwapped);
+    } else {
+      walked = whole ? WalkRows(plain, BufferRows{buffers}, &in, passHeight, passRowLength,
+                                distance, placeWhole)
+                     : WalkRows(plain, BufferRows{buffers}, &in, passHeight, passRowLength,
+                                distance, place);
+    }
     if (!walked) return 0;
   }
   return 1;

@@ -104,28 +104,6 @@ void PaethRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uin
 
 // ---- SSE2 -----------------------------------------------------------------------
 
-// 16 raw bytes from j, a pixel's start; swapped, byte i of the block takes
-// byte i + 2 (a red or blue byte that opens a pixel), i - 2 (one that closes
-// it) or i (green, alpha). For D = 3 the 16th byte belongs to a pixel the
-// block does not hold whole and comes out wrong: the callers make it again.
-template <uint32_t D, bool SWAP>
-inline __m128i RawBlock(const uint8_t* raw, uint32_t j) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
-  if constexpr (!SWAP) {
-    return x;
-  } else {
-    static_assert(D == 3 || D == 4);
-    const __m128i opens = D == 4
-                              ? _mm_set1_epi32(0xFF)
-                              : _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
-    const __m128i closes = _mm_slli_si128(opens, 2);
-    const __m128i stays = _mm_andnot_si128(_mm_or_si128(opens, closes), _mm_set1_epi8(-1));
-    return _mm_or_si128(_mm_and_si128(x, stays),
-                        _mm_or_si128(_mm_and_si128(_mm_srli_si128(x, 2), opens),
-                                     _mm_and_si128(_mm_slli_si128(x, 2), closes)));
-  }
-}
-
 // Sub for a distance of 1, 2, 4 or 8: a prefix sum of pixels within each
 // 16-byte block (shifts by D, 2D, ... bytes), plus the last pixel of the
 // block before, repeated across the block.
@@ -143,25 +121,6 @@ __m128i LastPixelRepeated(__m128i block) {
   return _mm_shuffle_epi32(top, 0x00);
 }
 
-template <uint32_t D, bool SWAP>
-void SubRowBlocks(const uint8_t* raw, uint8_t* out, uint32_t n) {
-  __m128i carry = _mm_setzero_si128();
-  uint32_t j = 0;
-  for (; j + 16 <= n; j += 16) {
-    __m128i x = RawBlock<D, SWAP>(raw, j);
-    x = _mm_add_epi8(x, _mm_slli_si128(x, D));
-    if constexpr (D <= 4) x = _mm_add_epi8(x, _mm_slli_si128(x, 2 * D));
-    if constexpr (D <= 2) x = _mm_add_epi8(x, _mm_slli_si128(x, 4 * D));
-    if constexpr (D <= 1) x = _mm_add_epi8(x, _mm_slli_si128(x, 8 * D));
-    x = _mm_add_epi8(x, carry);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), x);
-    carry = LastPixelRepeated<D>(x);
-  }
-  const uint32_t lead = j == 0 ? (D < n ? D : n) : 0;
-  for (uint32_t k = 0; k < lead; ++k) out[k] = Raw<D, SWAP>(raw, k);
-  for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(Raw<D, SWAP>(raw, k), out[k - D]);
-}
-
 // Sub for a distance of 3 or 6: 12 bytes a step (four or two pixels),
 // loaded and stored as 16 while the 16 stay inside the row; the 4 bytes
 // past the 12 are written again by the next step or the byte loop. The
@@ -175,22 +134,6 @@ __m128i OwnLastPixelRepeated(__m128i sums) {
   p = _mm_add_epi8(p, _mm_slli_si128(p, D));
   if constexpr (D == 3) p = _mm_add_epi8(p, _mm_slli_si128(p, 2 * D));
   return p;
-}
-
-template <uint32_t D, bool SWAP>
-void SubRowTwelves(const uint8_t* raw, uint8_t* out, uint32_t n) {
-  __m128i carry = _mm_setzero_si128();
-  uint32_t j = 0;
-  for (; j + 16 <= n; j += 12) {
-    __m128i x = RawBlock<D, SWAP>(raw, j);
-    x = _mm_add_epi8(x, _mm_slli_si128(x, D));
-    if constexpr (D == 3) x = _mm_add_epi8(x, _mm_slli_si128(x, 2 * D));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_add_epi8(x, carry));
-    carry = _mm_add_epi8(carry, OwnLastPixelRepeated<D>(x));
-  }
-  const uint32_t lead = j == 0 ? (D < n ? D : n) : 0;
-  for (uint32_t k = 0; k < lead; ++k) out[k] = Raw<D, SWAP>(raw, k);
-  for (uint32_t k = j + lead; k < n; ++k) out[k] = Add(Raw<D, SWAP>(raw, k), out[k - D]);
 }
 
 // One pixel of D bytes (3, 4, 6 or 8) as 16-bit lanes, and back. Pixels of
@@ -296,56 +239,6 @@ void PairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uin
 }
 
 #endif  // __SSE2__
-
-// The step from block to block of a swapped row: whole pixels, 16 bytes
-// for D = 4 and 12 for D = 3 (16 loaded and stored, the last 4 made again
-// by the next step or the byte loop).
-template <uint32_t D, bool SWAP>
-inline constexpr uint32_t BLOCK_STEP = SWAP&& D == 3 ? 12 : 16;
-
-template <uint32_t D, bool SWAP>
-void UpRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
-  uint32_t j = 0;
-#if defined(__SSE2__)
-  for (; j + 16 <= n; j += BLOCK_STEP<D, SWAP>) {
-    __m128i r = RawBlock<D, SWAP>(raw, j);
-    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_add_epi8(r, p));
-  }
-#endif
-  for (; j < n; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), prev[j]);
-}
-
-// Up and None without a row above.
-template <uint32_t D, bool SWAP>
-void CopyRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
-  if constexpr (!SWAP) {
-    memcpy(out, raw, n);
-  } else {
-    uint32_t j = 0;
-#if defined(__SSE2__)
-    for (; j + 16 <= n; j += BLOCK_STEP<D, SWAP>) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), RawBlock<D, SWAP>(raw, j));
-    }
-#endif
-    for (; j < n; ++j) out[j] = Raw<D, SWAP>(raw, j);
-  }
-}
-
-template <uint32_t D, bool SWAP>
-void SubRowBest(const uint8_t* raw, uint8_t* out, uint32_t n) {
-#if defined(__SSE2__)
-  if constexpr (D == 1 || D == 2 || D == 4 || D == 8) {
-    SubRowBlocks<D, SWAP>(raw, out, n);
-    return;
-  }
-  if constexpr (D == 3 || D == 6) {
-    SubRowTwelves<D, SWAP>(raw, out, n);
-    return;
-  }
-#endif
-  SubRow<D, SWAP>(raw, out, n);
-}
 
 template <uint32_t D, bool SWAP>
 void AverageRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
