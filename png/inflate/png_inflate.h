@@ -2,8 +2,9 @@
 
 // The zlib (RFC 1950) and DEFLATE (RFC 1951) decoder: a zlib stream from a
 // PngInflateSource into an output block of the caller's, in one pass, with
-// all working storage on the call's stack. Kernels: png_inflate.cpp (the
-// reference, one bit at a time) and png_inflate_fast.cpp (lookup tables).
+// all working storage on the call's stack. Kernels:
+// png_inflate_reference.cpp (one bit at a time), png_inflate_fast.cpp and
+// png_inflate_bmi2.cpp (lookup tables); their table is png_inflate.cpp's.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ struct PngInflateOutput {
 using PngInflateKernel = int (*)(PngInflateSource* source, PngInflateOutput* output);
 
 // The inflate kernels the features allow, best first
-// (png_inflate_fast.cpp): "bmi2" and "fast", the lookup-table steps built
+// (png_inflate.cpp): "bmi2" and "fast", the lookup-table steps built
 // with and without BMI2's shifts, and "reference" (PngInflate).
 using PngInflateKernels = KernelTable<PngInflateKernel, 3>;
 PngInflateKernels PngInflateKernelsFor(CpuFeatures features);

@@ -1,0 +1,18 @@
+// The fast inflate's steps where the processor has BMI2, this file alone
+// compiled for it: shifts by a register's count and the low-bits mask of
+// the extra bits without the count in CL. The rest of the kernel is
+// png_inflate_fast.cpp's.
+
+#include "png/inflate/png_inflate_fast_steps.h"
+
+#if defined(QUORVEL_PNG_INFLATE_BMI2) && defined(__BMI2__)
+
+namespace png_inflate_fast {
+
+Stop InflateStepsBmi2(FastBits* home, const Tables* t, uint8_t* start, uint8_t*& to, uint8_t* end) {
+  return InflateSteps<false>(home, t, start, to, end);
+}
+
+}  // namespace png_inflate_fast
+
+#endif
