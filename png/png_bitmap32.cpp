@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "png/png_bitmap_layout.h"
+#include "png/png_chunks.h"
 #include "png/png_pixel_format.h"
 #include "png/png_rows32.h"
 #include "png/png_work_memory.h"
@@ -198,12 +199,7 @@ void GiveBackFile(PngDecoder* decoder) {
   if (decoder->fileLoaded == 1) PngFree(decoder->fileData);
   decoder->fileData = nullptr;
   decoder->fileLoaded = 0;
-  decoder->cursor = nullptr;
-  decoder->header = nullptr;
-  decoder->firstIdat = nullptr;
-  decoder->palette = nullptr;
-  decoder->transparency = nullptr;
-  decoder->transparencyLength = 0;
+  PngForgetChunks(decoder);
 }
 
 // A target that creates the 32-bit top-down DIB and keeps its handle.

@@ -82,13 +82,17 @@ int PngReadChunk(const PngDecoder* decoder, PngChunkInfo* info) {
   return 1;
 }
 
-int PngParseChunks(PngDecoder* decoder) {
+void PngForgetChunks(PngDecoder* decoder) {
   decoder->cursor = nullptr;
   decoder->header = nullptr;
   decoder->firstIdat = nullptr;
   decoder->palette = nullptr;
   decoder->transparency = nullptr;
   decoder->transparencyLength = 0;
+}
+
+int PngParseChunks(PngDecoder* decoder) {
+  PngForgetChunks(decoder);
   decoder->error = 0;
 
   if (decoder->fileSize < MIN_FILE_BYTES) return Fail(decoder, PNG_ERROR_CORRUPT);

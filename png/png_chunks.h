@@ -22,3 +22,7 @@ struct PngChunkInfo {
 // 1 when the chunk at `cursor` lies wholly inside the file, with `info` filled.
 int PngReadChunk(const PngDecoder* decoder, PngChunkInfo* info);
 int PngParseChunks(PngDecoder* decoder);
+
+// Clears every pointer the chunk walk keeps into the file (cursor, header,
+// first IDAT, palette, tRNS), as before a walk or once the file is gone.
+void PngForgetChunks(PngDecoder* decoder);
