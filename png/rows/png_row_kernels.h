@@ -18,30 +18,11 @@
 // png_unfilter_sse41.cpp. Their contracts are PngRowPath's and
 // PngRowKernel's (png_row_walk.h).
 namespace png_rows_fast {
-const uint8_t* UnfilterRowFastImpl(uint8_t type, const uint8_t* raw, const uint8_t* prev,
-                                   uint8_t* out, uint32_t n, uint32_t d);
-void RowPairFastImpl(uint8_t type, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                     uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d);
-const uint8_t* UnfilterRowSwappedImpl(uint8_t type, const uint8_t* raw, const uint8_t* prev,
-                                      uint8_t* out, uint32_t n, uint32_t d);
-void RowPairSwappedImpl(uint8_t type, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                        uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d);
-void PaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft, uint8_t* out,
-                      size_t count);
+#include "png/rows/png_unfilter_lanes.h"
 }  // namespace png_rows_fast
-
 #if defined(QUORVEL_PNG_ROWS_SSE41)
 namespace png_rows_sse41 {
-const uint8_t* UnfilterRowFastImpl(uint8_t type, const uint8_t* raw, const uint8_t* prev,
-                                   uint8_t* out, uint32_t n, uint32_t d);
-void RowPairFastImpl(uint8_t type, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                     uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d);
-const uint8_t* UnfilterRowSwappedImpl(uint8_t type, const uint8_t* raw, const uint8_t* prev,
-                                      uint8_t* out, uint32_t n, uint32_t d);
-void RowPairSwappedImpl(uint8_t type, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                        uint8_t* out0, uint8_t* out1, uint32_t n, uint32_t d);
-void PaethPredictMany(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft, uint8_t* out,
-                      size_t count);
+#include "png/rows/png_unfilter_lanes.h"
 }  // namespace png_rows_sse41
 #endif
 

@@ -12,7 +12,7 @@
 // one after the other, the second a pixel behind the first, so that the
 // two rows' chains from pixel to pixel run side by side.
 //
-// Everything but the five entry points at the end (png_row_kernels.h) has
+// Everything but the five entry points at the end (png_unfilter_lanes.h) has
 // internal linkage, so each file's copies are its own, built with its own
 // target. No include guard: included once by each of the two files, after
 // <cstring> and the SSE2 (and for SSE4.1 the SSSE3 and SSE4.1) intrinsics.
