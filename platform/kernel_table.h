@@ -4,8 +4,10 @@
 // the kernels this build has, best first and its portable reference last,
 // each with the features it needs; <Routine>KernelsFor(features) keeps those
 // the set allows, in the same order. The product runs Best() of the probed
-// set (CpuFeaturesProbed); tests and fuzz targets run Best() of every set in
-// CpuFeatureMasksRunnable, which reaches every kernel this machine can run.
+// set (CpuFeaturesProbed). Tests and fuzz targets reach every kernel this
+// machine can run through the sets of CpuFeatureMasksRunnable: Best() of
+// each set, and every entry of a table where a kernel is never first (a
+// reference beneath a portable fast form).
 
 #include <cstddef>
 

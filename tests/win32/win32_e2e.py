@@ -382,7 +382,7 @@ def select_files(s, f, names, folder):
     """Select Files, then in the real open-file dialog go to folder and open
     the names; returns the count label afterwards."""
     s.click_control(MAIN, ID_SELECT)
-    s.probe("find", OPEN)
+    wait_answering(s, OPEN)
     name_field = s.point("dialog", OPEN, OPEN_NAME_CLASS, OPEN_NAME_ID)
     s.click(*name_field)
     s.keys("End", "shift+Home", "BackSpace")
@@ -470,6 +470,21 @@ def tga_outputs(folder):
 
 
 MANY_FILES = 2000
+# How long the open-file dialog may stay busy (2000 names, a loaded
+# machine); one probe gives up after 20 seconds.
+BUSY_DIALOG_WAIT_S = 180
+
+
+def wait_answering(s, caption):
+    """Waits until the window answers messages again: the probe finds a
+    window by asking its caption, which a busy window does not answer."""
+    deadline = time.monotonic() + BUSY_DIALOG_WAIT_S
+    while True:
+        code, _ = s.probe("find", caption, allow_fail=True)
+        if code == 0:
+            return
+        if time.monotonic() > deadline:
+            s.probe("find", caption)
 
 
 def select_many(s, f, work):
@@ -483,7 +498,7 @@ def select_many(s, f, work):
     for i in range(MANY_FILES):
         os.link(seed, os.path.join(folder, "frame_%04d.png" % i))
     s.click_control(MAIN, ID_SELECT)
-    s.probe("find", OPEN)
+    wait_answering(s, OPEN)
     name_field = s.point("dialog", OPEN, OPEN_NAME_CLASS, OPEN_NAME_ID)
     s.click(*name_field)
     s.keys("End", "shift+Home", "BackSpace")
@@ -494,7 +509,7 @@ def select_many(s, f, work):
     # dialog answers no messages while it gathers the names.
     s.click(*s.point("dialog", OPEN, "SysListView32", 1))
     s.keys("Home", "shift+End")
-    s.probe("find", OPEN)
+    wait_answering(s, OPEN)
     s.click(*s.point("dialog", OPEN, "Button", 1))
     f.check(not s.exists(OPEN), "the open-file dialog closes on Open")
     f.equal(s.text(MAIN, ID_COUNT), str(MANY_FILES), "all 2000 files selected")

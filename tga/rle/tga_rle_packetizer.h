@@ -38,7 +38,8 @@ size_t TgaRlePacketizer(const uint32_t* pixels, int32_t width, int32_t height, u
 // The kernels the features allow, best first:
 // - "avx2", "sse2": the walk over a bit mask of equal neighbours
 //   (tga_rle_packetizer_fast.cpp), its mask filled thirty-two or sixteen
-//   neighbours a movemask;
+//   neighbours a movemask (tga_rle_packetizer_avx2.cpp,
+//   tga_rle_packetizer_sse2.cpp);
 // - "fast": the same walk, its mask filled by one compare a pixel, for any
 //   processor;
 // - "reference": the packets pixel by pixel, as the state machine reads

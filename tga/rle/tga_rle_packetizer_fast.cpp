@@ -20,42 +20,23 @@
 // starts and has its last pixel at the clear bit that ends it, so the walk
 // takes the edges of that string one by one instead of comparing pixels in
 // a loop whose trip count follows the image.
+//
+// The fast form's mask fill is here; the SSE2 and AVX2 fills are in their
+// own files.
 
 #include <cstring>
 
 #include "tga/rle/tga_rle_packetizer_kernels.h"
+#include "tga/rle/tga_rle_packetizer_mask.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 #endif
 
 namespace {
 
 constexpr int32_t TGA_PACKET_MAX = 128;
 constexpr uint8_t TGA_RUN_BIT = 0x80;
-
-// Bits of the mask held at once: 64 words on the stack, a row of up to 4096
-// pixels in one fill. Wider rows slide the window forward, which is enough
-// because every search starts at or after the one before it.
-constexpr int32_t TGA_MASK_BITS = 4096;
-constexpr int32_t TGA_MASK_WORDS = TGA_MASK_BITS / 64;
-
-// The mask bits of positions q .. last - 1 (fewer than 64), in one word.
-inline uint64_t MaskTail(const uint32_t* p, int32_t q, int32_t last) {
-  uint64_t word = 0;
-  for (int32_t i = 0; q + i < last; ++i)
-    word |= static_cast<uint64_t>(p[q + i] == p[q + i + 1]) << i;
-  return word;
-}
-
-// Fills the window from `base`: the words up to the one that holds the row's
-// last position (width - 1, whose bit is always clear) or the window's end.
-// Bits at and past the last position are clear. Each form reads p[base] up
-// to p[width - 1] at most.
-using TgaMaskFillFn = void (*)(uint64_t* words, const uint32_t* p, int32_t base, int32_t width);
 
 // The compares go to one byte each, a loop compilers turn into vector code
 // of any instruction set; eight 0-or-1 bytes then gather into eight bits by
@@ -78,65 +59,6 @@ void FillMaskPortable(uint64_t* words, const uint32_t* p, int32_t base, int32_t 
   }
   if (k < TGA_MASK_WORDS) words[k] = MaskTail(p, q, last);
 }
-
-#if defined(__SSE2__)
-// Sixteen compares of four pixels with their right neighbours; the 32-bit
-// all-ones or zero results narrow by signed saturation to bytes in pixel
-// order, one movemask per sixteen bits.
-void FillMaskSse2(uint64_t* words, const uint32_t* p, int32_t base, int32_t width) {
-  const int32_t last = width - 1;
-  int32_t q = base;
-  int32_t k = 0;
-  // Whole words while p[q + 64] exists.
-  for (; k < TGA_MASK_WORDS && last - q >= 64; ++k, q += 64) {
-    uint64_t word = 0;
-    for (int32_t h = 0; h < 64; h += 16) {
-      __m128i eq[4];
-      for (int32_t v = 0; v < 4; ++v) {
-        const __m128i* at = reinterpret_cast<const __m128i*>(p + q + h + 4 * v);
-        const __m128i* next = reinterpret_cast<const __m128i*>(p + q + h + 4 * v + 1);
-        eq[v] = _mm_cmpeq_epi32(_mm_loadu_si128(at), _mm_loadu_si128(next));
-      }
-      const __m128i bytes =
-          _mm_packs_epi16(_mm_packs_epi32(eq[0], eq[1]), _mm_packs_epi32(eq[2], eq[3]));
-      word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(bytes))) << h;
-    }
-    words[k] = word;
-  }
-  if (k < TGA_MASK_WORDS) words[k] = MaskTail(p, q, last);
-}
-#endif
-
-#if defined(QUORVEL_TGA_RLE_AVX2)
-// The same words 32 bits per movemask. The packs work within each 128-bit
-// half, so the four-pixel groups of the eight compares g0 .. g3 (low and
-// high halves l, h) come out as g0l g1l g2l g3l g0h g1h g2h g3h, and one
-// permute of 32-bit pieces puts them back in pixel order.
-[[gnu::target("avx2")]] void FillMaskAvx2(uint64_t* words, const uint32_t* p, int32_t base,
-                                          int32_t width) {
-  const int32_t last = width - 1;
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  int32_t q = base;
-  int32_t k = 0;
-  for (; k < TGA_MASK_WORDS && last - q >= 64; ++k, q += 64) {
-    uint64_t word = 0;
-    for (int32_t h = 0; h < 64; h += 32) {
-      __m256i eq[4];
-      for (int32_t v = 0; v < 4; ++v) {
-        const __m256i* at = reinterpret_cast<const __m256i*>(p + q + h + 8 * v);
-        const __m256i* next = reinterpret_cast<const __m256i*>(p + q + h + 8 * v + 1);
-        eq[v] = _mm256_cmpeq_epi32(_mm256_loadu_si256(at), _mm256_loadu_si256(next));
-      }
-      const __m256i bytes = _mm256_permutevar8x32_epi32(
-          _mm256_packs_epi16(_mm256_packs_epi32(eq[0], eq[1]), _mm256_packs_epi32(eq[2], eq[3])),
-          order);
-      word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(bytes))) << h;
-    }
-    words[k] = word;
-  }
-  if (k < TGA_MASK_WORDS) words[k] = MaskTail(p, q, last);
-}
-#endif
 
 // The positions where the mask changes, in order: bit i of a word of
 // transitions is set when bit i of the mask differs from bit i - 1 (clear
@@ -256,8 +178,10 @@ uint8_t* PacketizeRow(uint8_t* at, const uint8_t* end, const uint32_t* p, int32_
   }
 }
 
-size_t PacketizeWith(TgaMaskFillFn fill, const uint32_t* pixels, int32_t width, int32_t height,
-                     uint8_t* out, size_t capacity) {
+}  // namespace
+
+size_t TgaRlePacketizeWithMask(TgaMaskFillFn fill, const uint32_t* pixels, int32_t width,
+                               int32_t height, uint8_t* out, size_t capacity) {
   if (width < 1 || height < 1) return 0;
   uint8_t* at = out;
   const uint8_t* end = out + capacity;
@@ -271,23 +195,7 @@ size_t PacketizeWith(TgaMaskFillFn fill, const uint32_t* pixels, int32_t width, 
   return static_cast<size_t>(at - out);
 }
 
-}  // namespace
-
 size_t TgaRlePacketizerFast(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
                             size_t capacity) {
-  return PacketizeWith(FillMaskPortable, pixels, width, height, out, capacity);
+  return TgaRlePacketizeWithMask(FillMaskPortable, pixels, width, height, out, capacity);
 }
-
-#if defined(__SSE2__)
-size_t TgaRlePacketizerSse2(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
-                            size_t capacity) {
-  return PacketizeWith(FillMaskSse2, pixels, width, height, out, capacity);
-}
-#endif
-
-#if defined(QUORVEL_TGA_RLE_AVX2)
-size_t TgaRlePacketizerAvx2(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* out,
-                            size_t capacity) {
-  return PacketizeWith(FillMaskAvx2, pixels, width, height, out, capacity);
-}
-#endif
