@@ -2,7 +2,7 @@
 
 // What the bitmap that a decoded image fills looks like: the DIB header's
 // limits, the row stride, the header and colour table (png_bitmap.cpp,
-// rows/png_unfilter.cpp).
+// rows/png_row_walk.cpp).
 
 #include <cstdint>
 

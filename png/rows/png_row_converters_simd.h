@@ -8,7 +8,10 @@
 #include <cstdint>
 
 #if defined(QUORVEL_PNG_ROWS_SSSE3)
-// RowFirstOfTwo, RowFirstOfFour, RowRgb16ToBgr and RowRgba16ToBgra.
+// RowRgbToBgr, RowRgbaToBgra, RowFirstOfTwo, RowFirstOfFour, RowRgb16ToBgr
+// and RowRgba16ToBgra.
+uint32_t RowRgbToBgrSsse3(const uint8_t* source, uint32_t count, uint8_t* destination);
+uint32_t RowRgbaToBgraSsse3(const uint8_t* source, uint32_t count, uint8_t* destination);
 uint32_t RowFirstOfTwoSsse3(const uint8_t* source, uint32_t count, uint8_t* destination);
 uint32_t RowFirstOfFourSsse3(const uint8_t* source, uint32_t count, uint8_t* destination);
 uint32_t RowRgb16ToBgrSsse3(const uint8_t* source, uint32_t count, uint8_t* destination);

@@ -18,7 +18,41 @@ inline void Store(uint8_t* p, __m128i x) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
 }
 
+// Red and blue change places in every pixel of B = 3 or 4 bytes, one
+// shuffle for the whole pixels of a 16-byte block (five or four). For B = 3
+// 16 bytes are stored for 15, the 16th (the next pixel's red) written again
+// by the next step; the last stores stay inside the row's `count` bytes.
+template <uint32_t B>
+uint32_t RowSwapRedBlueSsse3(const uint8_t* source, uint32_t count, uint8_t* destination) {
+  static_assert(B == 3 || B == 4);
+  constexpr uint32_t STEP = 16 / B * B;
+  const __m128i order = B == 3
+                            ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
+                            : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  const uint32_t n = count / B * B;
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += STEP) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_shuffle_epi8(x, order));
+  }
+  for (; i < n; i += B) {
+    destination[i] = source[i + 2];
+    destination[i + 1] = source[i + 1];
+    destination[i + 2] = source[i];
+    if constexpr (B == 4) destination[i + 3] = source[i + 3];
+  }
+  return n;
+}
+
 }  // namespace
+
+uint32_t RowRgbToBgrSsse3(const uint8_t* source, uint32_t count, uint8_t* destination) {
+  return RowSwapRedBlueSsse3<3>(source, count, destination);
+}
+
+uint32_t RowRgbaToBgraSsse3(const uint8_t* source, uint32_t count, uint8_t* destination) {
+  return RowSwapRedBlueSsse3<4>(source, count, destination);
+}
 
 // Byte 2i of 32 source bytes: the low byte of each 16-bit lane, packed.
 uint32_t RowFirstOfTwoSsse3(const uint8_t* source, uint32_t count, uint8_t* destination) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The walk over rawData that unfilters every row and converts it into the
-// bitmap, and the kernels it runs (png_unfilter.cpp, png_unfilter_fast.cpp).
+// bitmap (png_row_walk.cpp), and the kernels it runs (png_row_kernels.cpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,13 @@
 #include "platform/kernel_table.h"
 #include "png/png_decoder.h"
 #include "png/png_pixel_format.h"
+
+// The filter types, a row's first byte in rawData.
+constexpr uint8_t PNG_ROW_FILTER_NONE = 0;
+constexpr uint8_t PNG_ROW_FILTER_SUB = 1;
+constexpr uint8_t PNG_ROW_FILTER_UP = 2;
+constexpr uint8_t PNG_ROW_FILTER_AVERAGE = 3;
+constexpr uint8_t PNG_ROW_FILTER_PAETH = 4;
 
 // Undoes the filters of every row in rawData and writes the rows, converted
 // by `format` (one of the fifteen codes, the one of the decoder's pair), into
@@ -89,11 +96,11 @@ struct PngRowKernel {
   void (*paethPredictMany)(const uint8_t* left, const uint8_t* up, const uint8_t* upLeft,
                            uint8_t* out, size_t count);
 };
-// The reference kernel (rows/png_unfilter.cpp): the filters byte by byte, no pair
-// routine, the plain Paeth rule.
+// The reference kernel (png_unfilter_reference.cpp): the filters byte by
+// byte, no pair routine, the plain Paeth rule.
 extern const PngRowKernel PNG_ROW_KERNEL_REFERENCE;
 
-// The row kernels the features allow, best first (rows/png_unfilter_fast.cpp):
+// The row kernels the features allow, best first (png_row_kernels.cpp):
 // - "avx2": the Paeth lanes built for SSE4.1, the AVX2 converters (the
 //   SSSE3 ones for RGB rows);
 // - "sse4.1": the Paeth lanes built for SSE4.1, the SSSE3 converters;
@@ -106,7 +113,25 @@ PngRowKernels PngRowKernelsFor(CpuFeatures features);
 
 // The Paeth predictor without branches: equal to the rule (left when pa <=
 // pb and pa <= pc, else up when pb <= pc, else upleft) for all 2^24 inputs.
-uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft);
+// Inline, so that the fast kernels' files each build it into their loops.
+inline uint8_t PngPaethPredictBranchFree(uint8_t left, uint8_t up, uint8_t upLeft) {
+  // pa = |up - upLeft|, pb = |left - upLeft|, pc = |left + up - 2 upLeft|;
+  // left when pa <= pb and pa <= pc, else up when pb <= pc, else upLeft.
+  // The choices become masks instead of branches.
+  const int32_t a = left;
+  const int32_t b = up;
+  const int32_t c = upLeft;
+  const int32_t p = b - c;
+  const int32_t q = a - c;
+  const int32_t r = p + q;
+  const int32_t pa = (p ^ (p >> 31)) - (p >> 31);
+  const int32_t pb = (q ^ (q >> 31)) - (q >> 31);
+  const int32_t pc = (r ^ (r >> 31)) - (r >> 31);
+  const int32_t notA = -static_cast<int32_t>((pa > pb) | (pa > pc));
+  const int32_t useC = -static_cast<int32_t>(pb > pc);
+  const int32_t bc = (c & useC) | (b & ~useC);
+  return static_cast<uint8_t>((bc & notA) | (a & ~notA));
+}
 
 // Place the converted row of Adam7 pass `pass` (1..7), `count` bytes, into
 // its image row `destination` of `stride` bytes. The sub-byte routines OR

@@ -1,18 +1,244 @@
-// The row routines of the fast path that are built once for each level of
-// the instruction set: png_unfilter_fast.cpp includes this file inside a
-// namespace per level, with QUORVEL_ROW_LANES_TARGET the attribute that
-// builds a function for that level (empty for the base one) and
-// QUORVEL_ROW_LANES_SSE41 1 where SSSE3's absolute value and shuffle and
-// SSE4.1's blend may be used. Only the Paeth predictor and the red-blue
-// exchange of raw blocks differ between the levels; the routines they sit
-// in are copied so that they are inlined into their loops.
+// The fast row routines, written once for every level of the instruction
+// set: png_unfilter_fast.cpp includes this file inside png_rows_fast, with
+// QUORVEL_ROW_LANES_TARGET empty and QUORVEL_ROW_LANES_SSE41 0, and
+// png_unfilter_sse41.cpp inside png_rows_sse41, with the attribute that
+// builds a function for SSE4.1 and QUORVEL_ROW_LANES_SSE41 1 (SSSE3's
+// absolute value and shuffle and SSE4.1's blend may be used). Only the
+// Paeth predictor and the red-blue exchange of raw blocks differ between
+// the levels; the routines they sit in are copied so that they are inlined
+// into their loops.
 //
 // Two Paeth or two Average rows are made at once where the walk finds them
 // one after the other, the second a pixel behind the first, so that the
 // two rows' chains from pixel to pixel run side by side.
 //
-// No include guard: included once per level, after the portable loops and
-// pixel helpers it uses.
+// Everything but the five entry points at the end (png_unfilter_lanes.h) has
+// internal linkage, so each file's copies are its own, built with its own
+// target. No include guard: included once by each of the two files, after
+// <cstring> and the SSE2 (and for SSE4.1 the SSSE3 and SSE4.1) intrinsics.
+
+namespace {
+
+// The pieces below the routines of each level carry no target of their
+// own: they are inlined into those routines, which do.
+
+inline uint8_t Add(uint8_t x, uint32_t y) {
+  return static_cast<uint8_t>(x + y);
+}
+
+// ---- Reading the raw row ----------------------------------------------------------
+
+// The swapped routines (SWAP true, D 3 or 4: 8-bit RGB and RGBA rows) read
+// the raw row with red and blue exchanged in every pixel and so make the
+// bitmap's blue-green-red row straight away. Every filter takes byte j
+// from byte j of the raw row, of the row above and of the pixel to the
+// left, so the same exchange in the raw row and in the row above (which
+// the walk made swapped already) is the exchange in the result.
+template <uint32_t D, bool SWAP>
+inline uint32_t RawIndex(uint32_t j) {
+  if constexpr (!SWAP) {
+    return j;
+  } else if constexpr (D == 4) {
+    return (j & 1) ? j : j ^ 2;
+  } else {
+    static_assert(D == 3);
+    const uint32_t k = j % 3;
+    return k == 0 ? j + 2 : k == 2 ? j - 2 : j;
+  }
+}
+
+template <uint32_t D, bool SWAP>
+inline uint8_t Raw(const uint8_t* raw, uint32_t j) {
+  return raw[RawIndex<D, SWAP>(j)];
+}
+
+// ---- Portable loops, the distance a constant ----------------------------------
+
+template <uint32_t D, bool SWAP>
+void SubRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Raw<D, SWAP>(raw, j);
+  for (uint32_t j = lead; j < n; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), out[j - D]);
+}
+
+// Without a row above: raw + (left >> 1).
+template <uint32_t D, bool SWAP>
+void AverageFirstRow(const uint8_t* raw, uint8_t* out, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Raw<D, SWAP>(raw, j);
+  for (uint32_t j = lead; j < n; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), out[j - D] >> 1);
+}
+
+template <uint32_t D, bool SWAP>
+void AverageRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
+                        uint32_t n) {
+  for (uint32_t j = from; j < n; ++j) {
+    out[j] = Add(Raw<D, SWAP>(raw, j), (uint32_t{out[j - D]} + prev[j]) >> 1);
+  }
+}
+
+template <uint32_t D, bool SWAP>
+void PaethRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
+                      uint32_t n) {
+  for (uint32_t j = from; j < n; ++j) {
+    out[j] = Add(Raw<D, SWAP>(raw, j), PngPaethPredictBranchFree(out[j - D], prev[j], prev[j - D]));
+  }
+}
+
+#if defined(__SSE2__)
+
+// ---- SSE2 -----------------------------------------------------------------------
+
+// Sub for a distance of 1, 2, 4 or 8: a prefix sum of pixels within each
+// 16-byte block (shifts by D, 2D, ... bytes), plus the last pixel of the
+// block before, repeated across the block.
+template <uint32_t D>
+__m128i LastPixelRepeated(__m128i block) {
+  if constexpr (D == 8) return _mm_shuffle_epi32(block, 0xEE);
+  if constexpr (D == 4) return _mm_shuffle_epi32(block, 0xFF);
+  if constexpr (D == 2) {
+    return _mm_shuffle_epi32(_mm_shufflehi_epi16(block, 0xFF), 0xFF);
+  }
+  // D == 1: the top byte into every byte.
+  __m128i top = _mm_srli_si128(block, 15);
+  top = _mm_unpacklo_epi8(top, top);
+  top = _mm_unpacklo_epi16(top, top);
+  return _mm_shuffle_epi32(top, 0x00);
+}
+
+// Sub for a distance of 3 or 6: 12 bytes a step (four or two pixels),
+// loaded and stored as 16 while the 16 stay inside the row; the 4 bytes
+// past the 12 are written again by the next step or the byte loop. The
+// block's own prefix sum does not wait for the block before: repeating a
+// pixel is linear mod 256, so the carry into the next block is this
+// block's carry plus its own last pixel repeated, one add on the chain.
+template <uint32_t D>
+__m128i OwnLastPixelRepeated(__m128i sums) {
+  // Bytes 12 - D .. 11 to the bottom, the rest cleared, then doubled up.
+  __m128i p = _mm_srli_si128(_mm_slli_si128(sums, 4), 16 - D);
+  p = _mm_add_epi8(p, _mm_slli_si128(p, D));
+  if constexpr (D == 3) p = _mm_add_epi8(p, _mm_slli_si128(p, 2 * D));
+  return p;
+}
+
+// One pixel of D bytes (3, 4, 6 or 8) as 16-bit lanes, and back. Pixels of
+// 3 and 6 bytes are read as 4 and 8: only where the wider read stays
+// inside the row.
+template <uint32_t D>
+inline __m128i LoadPixel(const uint8_t* p) {
+  if constexpr (D <= 4) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+  } else {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+  }
+}
+
+// Stores the pixel's bytes from 16-bit lanes; 3 and 6 byte pixels store 4
+// and 8 bytes, the extra ones into the next pixel's place or the spare
+// bytes behind the row.
+template <uint32_t D>
+inline void StorePixel(uint8_t* p, __m128i lanes) {
+  __m128i bytes = _mm_packus_epi16(lanes, lanes);
+  if constexpr (D <= 4) {
+    uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+    memcpy(p, &v, 4);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+  }
+}
+
+// A raw pixel as LoadPixel reads it, swapped: lanes 0 and 2 change places.
+template <uint32_t D, bool SWAP>
+inline __m128i RawPixel(const uint8_t* raw, uint32_t j) {
+  const __m128i x = LoadPixel<D>(raw + j);
+  if constexpr (SWAP) return _mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 0, 1, 2));
+  return x;
+}
+
+// x plus the Average predictor (a + b) >> 1, the sum in 16 bits so that 255
+// and 255 halve to 255; lanes of bytes in and out.
+inline __m128i AverageAdd(__m128i x, __m128i a, __m128i b) {
+  return _mm_add_epi8(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1));
+}
+
+// Average with a row above, the same way.
+template <uint32_t D, bool SWAP>
+void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
+  constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
+  uint32_t j = D;
+  if (j + WIDE <= n) {
+    __m128i a = LoadPixel<D>(out);
+    for (; j + WIDE <= n; j += D) {
+      const __m128i b = LoadPixel<D>(prev + j);
+      const __m128i x = RawPixel<D, SWAP>(raw, j);
+      a = AverageAdd(x, a, b);
+      StorePixel<D>(out + j, a);
+    }
+  }
+  AverageRowPortable<D, SWAP>(raw, prev, out, j, n);
+}
+
+// Two Average or two Paeth rows at once, the second a pixel behind the
+// first: pixel k of row 0 and pixel k - 1 of row 1 in one step, since the
+// latter's up and upleft are row 0's pixels k - 1 and k - 2, both made
+// already. The two rows' dependency chains then run side by side. Pixels
+// 0 of both rows and pixel 1 of row 0 come first (no left neighbour, or
+// row 1 not yet started); the pixels whose wide reads would pass the
+// row's end are left to the portable loop, row 0's first since row 1's
+// need them.
+template <uint32_t D, uint8_t T, bool SWAP>
+void PairRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
+                     uint32_t n) {
+  if constexpr (T == PNG_ROW_FILTER_PAETH) {
+    PaethRowPortable<D, SWAP>(raw, prev, out, from, n);
+  } else {
+    AverageRowPortable<D, SWAP>(raw, prev, out, from, n);
+  }
+}
+
+// Bytes without a left neighbour: Paeth chooses up, Average halves it.
+template <uint32_t D, uint8_t T, bool SWAP>
+void PairLeadBytes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t lead) {
+  for (uint32_t j = 0; j < lead; ++j) {
+    out[j] = Add(Raw<D, SWAP>(raw, j), T == PNG_ROW_FILTER_PAETH ? prev[j] : prev[j] >> 1);
+  }
+}
+
+template <uint32_t D, uint8_t T, bool SWAP>
+void PairLead(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+              uint8_t* out1, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  PairLeadBytes<D, T, SWAP>(raw0, prev, out0, lead);
+  PairRowPortable<D, T, SWAP>(raw0, prev, out0, lead, 2 * D < n ? 2 * D : n);
+  PairLeadBytes<D, T, SWAP>(raw1, out0, out1, lead);
+}
+
+template <uint32_t D, uint8_t T, bool SWAP>
+void PairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
+              uint8_t* out1, uint32_t n, uint32_t k) {
+  PairRowPortable<D, T, SWAP>(raw0, prev, out0, k * D, n);
+  PairRowPortable<D, T, SWAP>(raw1, out0, out1, (k - 1) * D, n);
+}
+
+#endif  // __SSE2__
+
+template <uint32_t D, bool SWAP>
+void AverageRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), prev[j] >> 1);
+#if defined(__SSE2__)
+  if constexpr (D >= 3) {
+    AverageRowLanes<D, SWAP>(raw, prev, out, n);
+    return;
+  }
+#endif
+  AverageRowPortable<D, SWAP>(raw, prev, out, lead, n);
+}
+
+// ---- The routines built per level ---------------------------------------------
 
 #if defined(__SSE2__)
 
@@ -196,7 +422,7 @@ QUORVEL_ROW_LANES_TARGET void PaethRowLanes(const uint8_t* raw, const uint8_t* p
 
 template <uint8_t T>
 QUORVEL_ROW_LANES_TARGET inline __m128i PairSum(__m128i x, __m128i a, __m128i b, __m128i c) {
-  if constexpr (T == FILTER_PAETH) return PaethAdd(x, a, b, c);
+  if constexpr (T == PNG_ROW_FILTER_PAETH) return PaethAdd(x, a, b, c);
   return AverageAdd(x, a, b);
 }
 
@@ -289,28 +515,28 @@ QUORVEL_ROW_LANES_TARGET const uint8_t* UnfilterRowFor(uint8_t type, const uint8
                                                        const uint8_t* prev, uint8_t* out,
                                                        uint32_t n) {
   switch (type) {
-    case FILTER_NONE:
+    case PNG_ROW_FILTER_NONE:
       if constexpr (!SWAP) return raw;
       CopyRow<D, SWAP>(raw, out, n);
       return out;
-    case FILTER_SUB:
+    case PNG_ROW_FILTER_SUB:
       SubRowBest<D, SWAP>(raw, out, n);
       return out;
-    case FILTER_UP:
+    case PNG_ROW_FILTER_UP:
       if (prev) {
         UpRow<D, SWAP>(raw, prev, out, n);
       } else {
         CopyRow<D, SWAP>(raw, out, n);
       }
       return out;
-    case FILTER_AVERAGE:
+    case PNG_ROW_FILTER_AVERAGE:
       if (prev) {
         AverageRow<D, SWAP>(raw, prev, out, n);
       } else {
         AverageFirstRow<D, SWAP>(raw, out, n);
       }
       return out;
-    case FILTER_PAETH:
+    case PNG_ROW_FILTER_PAETH:
       // Without a row above, Paeth is Sub.
       if (prev) {
         PaethRow<D, SWAP>(raw, prev, out, n);
@@ -345,12 +571,16 @@ template <uint32_t D, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void RowPairFor(uint8_t type, const uint8_t* raw0, const uint8_t* raw1,
                                          const uint8_t* prev, uint8_t* out0, uint8_t* out1,
                                          uint32_t n) {
-  if (type == FILTER_PAETH) {
-    RowPair<D, FILTER_PAETH, SWAP>(raw0, raw1, prev, out0, out1, n);
+  if (type == PNG_ROW_FILTER_PAETH) {
+    RowPair<D, PNG_ROW_FILTER_PAETH, SWAP>(raw0, raw1, prev, out0, out1, n);
   } else {
-    RowPair<D, FILTER_AVERAGE, SWAP>(raw0, raw1, prev, out0, out1, n);
+    RowPair<D, PNG_ROW_FILTER_AVERAGE, SWAP>(raw0, raw1, prev, out0, out1, n);
   }
 }
+
+}  // namespace
+
+// ---- The entry points ------------------------------------------------------------
 
 QUORVEL_ROW_LANES_TARGET const uint8_t* UnfilterRowFastImpl(uint8_t type, const uint8_t* raw,
                                                             const uint8_t* prev, uint8_t* out,
@@ -373,6 +603,8 @@ QUORVEL_ROW_LANES_TARGET const uint8_t* UnfilterRowFastImpl(uint8_t type, const 
   }
 }
 
+namespace {
+
 // Rows of other types or distances one after the other; a None row's bytes
 // are copied, since the pair hands back its rows in out0 and out1.
 QUORVEL_ROW_LANES_TARGET void UnfilterRowInto(uint8_t type, const uint8_t* raw, const uint8_t* prev,
@@ -381,11 +613,13 @@ QUORVEL_ROW_LANES_TARGET void UnfilterRowInto(uint8_t type, const uint8_t* raw, 
   if (row && row != out) memcpy(out, row, n);
 }
 
+}  // namespace
+
 QUORVEL_ROW_LANES_TARGET void RowPairFastImpl(uint8_t type, const uint8_t* raw0,
                                               const uint8_t* raw1, const uint8_t* prev,
                                               uint8_t* out0, uint8_t* out1, uint32_t n,
                                               uint32_t d) {
-  if (type == FILTER_AVERAGE || type == FILTER_PAETH) {
+  if (type == PNG_ROW_FILTER_AVERAGE || type == PNG_ROW_FILTER_PAETH) {
     switch (d) {
       case 3:
         return RowPairFor<3, false>(type, raw0, raw1, prev, out0, out1, n);
@@ -418,7 +652,7 @@ QUORVEL_ROW_LANES_TARGET void RowPairSwappedImpl(uint8_t type, const uint8_t* ra
                                                  const uint8_t* raw1, const uint8_t* prev,
                                                  uint8_t* out0, uint8_t* out1, uint32_t n,
                                                  uint32_t d) {
-  if (type != FILTER_AVERAGE && type != FILTER_PAETH) {
+  if (type != PNG_ROW_FILTER_AVERAGE && type != PNG_ROW_FILTER_PAETH) {
     if (UnfilterRowSwappedImpl(type, raw0, prev, out0, n, d)) {
       UnfilterRowSwappedImpl(type, raw1, out0, out1, n, d);
     }
