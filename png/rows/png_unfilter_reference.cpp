@@ -107,18 +107,23 @@ void PngScatterBytes(int pass, uint32_t outputBitsPerPixel, uint32_t stride, con
   }
 }
 
+namespace {
+
+// A pass-7 row is a whole image row: the sub-byte scatters copy it as it is.
+void CopyWholeRow(uint32_t stride, const uint8_t* passRow, uint32_t count, uint8_t* destination) {
+  uint32_t n = count < stride ? count : stride;
+  for (uint32_t i = 0; i < n; ++i) destination[i] = passRow[i];
+}
+
+}  // namespace
+
 // Passes 1..6 carry 8 x count pixels, most significant bit first, padding
 // bits of the last byte included; they fall at x >= width, into the row's
 // unused bits, or at stride and beyond, where placing stops.
 void PngScatter1Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow, uint32_t count,
                     uint8_t* destination) {
   const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
-  if (pass == 7) {
-    // A pass-7 row is a whole image row.
-    uint32_t n = count < stride ? count : stride;
-    for (uint32_t i = 0; i < n; ++i) destination[i] = passRow[i];
-    return;
-  }
+  if (pass == 7) return CopyWholeRow(stride, passRow, count, destination);
   uint64_t pixels = static_cast<uint64_t>(count) * 8;
   uint64_t x = p.xStart;
   uint64_t step = uint64_t{1} << p.xShift;
@@ -135,11 +140,7 @@ void PngScatter1Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow,
 void PngScatter4Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow, uint32_t count,
                     uint8_t* destination) {
   const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
-  if (pass == 7) {
-    uint32_t n = count < stride ? count : stride;
-    for (uint32_t i = 0; i < n; ++i) destination[i] = passRow[i];
-    return;
-  }
+  if (pass == 7) return CopyWholeRow(stride, passRow, count, destination);
   uint64_t pixels = static_cast<uint64_t>(count) * 2;
   uint64_t x = p.xStart;
   uint64_t step = uint64_t{1} << p.xShift;
