@@ -207,12 +207,20 @@ int AdmitFromHeader(ConversionUi* ui, const ShellState* state, const PngDecoder*
   return BATCH_FILE_CONVERTED;
 }
 
-// LoadPngAsBitmap with the header's checks for the road between the load
-// and the decode, and `make` (true on success) in place of the bitmap's
-// creation.
+// The decode and then the bitmap's creation, by `make` (true on success):
+// BATCH_STEP_NONE, or the step that failed.
 template <typename Make>
+int DecodeThen(PngDecoder* decoder, Make make) {
+  if (!PngDecode(decoder)) return BATCH_STEP_DECODE;
+  return make(decoder) ? BATCH_STEP_NONE : BATCH_STEP_BITMAP;
+}
+
+// LoadPngAsBitmap with the header's checks for the road between the load
+// and the decode, and `decode` in place of the decode and the bitmap's
+// creation: BATCH_STEP_NONE, or the step that failed.
+template <typename Decode>
 int LoadFor(ConversionUi* ui, ShellState* state, const char* path, Road road, MemoryHold* hold,
-            BatchFileOutcome* outcome, Make make) {
+            BatchFileOutcome* outcome, Decode decode) {
   PngDecoderOwner decoder;
   const char* failure = nullptr;
   int step = BATCH_STEP_NONE;
@@ -224,12 +232,8 @@ int LoadFor(ConversionUi* ui, ShellState* state, const char* path, Road road, Me
                  AdmitFromHeader(ui, state, decoder.get(), path, road, hold, outcome);
              admitted != BATCH_FILE_CONVERTED) {
     return admitted;
-  } else if (!PngDecode(decoder.get())) {
-    failure = BATCH_DECODE_FAILED_FORMAT;
-    step = BATCH_STEP_DECODE;
-  } else if (!make(decoder.get())) {
-    failure = BATCH_BITMAP_FAILED_FORMAT;
-    step = BATCH_STEP_BITMAP;
+  } else if ((step = decode(decoder.get())) != BATCH_STEP_NONE) {
+    failure = step == BATCH_STEP_DECODE ? BATCH_DECODE_FAILED_FORMAT : BATCH_BITMAP_FAILED_FORMAT;
   }
   if (failure != nullptr) {
     if (outcome != nullptr) {
@@ -247,10 +251,12 @@ int LoadBitmapFor(ConversionUi* ui, ShellState* state, const char* path, Road ro
                   MemoryHold* hold, BatchFileOutcome* outcome) {
   state->currentBitmap = nullptr;
   return LoadFor(ui, state, path, road, hold, outcome, [&](PngDecoder* decoder) {
-    state->currentBitmap = road == Road::Tga && state->settings.acceptAllTypes
-                               ? PngCreateBitmap32(decoder, ui->Window())
-                               : PngCreateBitmap(decoder, ui->Window(), PNG_FORMAT_DEFAULT, 0);
-    return state->currentBitmap != nullptr;
+    return DecodeThen(decoder, [&](PngDecoder* decoded) {
+      state->currentBitmap = road == Road::Tga && state->settings.acceptAllTypes
+                                 ? PngCreateBitmap32(decoded, ui->Window())
+                                 : PngCreateBitmap(decoded, ui->Window(), PNG_FORMAT_DEFAULT, 0);
+      return state->currentBitmap != nullptr;
+    });
   });
 }
 
@@ -273,8 +279,11 @@ int LoadIntoImage(ConversionUi* ui, ShellState* state, PixelImage* image, const 
                   MemoryHold* hold, BatchFileOutcome* outcome) {
   if (state->settings.rowsIntoGrid) {
     state->currentBitmap = nullptr;
+    // The decode and the rows in one step, a band at a time where it can.
     return LoadFor(ui, state, path, Road::Grid, hold, outcome, [&](PngDecoder* decoder) {
-      return PngDecodeRows32(decoder, {GridRows, image}, state->settings.acceptAllTypes) != 0;
+      if (PngDecodeIntoRows32(decoder, {GridRows, image}, state->settings.acceptAllTypes))
+        return BATCH_STEP_NONE;
+      return decoder->state == PNG_STATE_DECODED ? BATCH_STEP_BITMAP : BATCH_STEP_DECODE;
     });
   }
   const int loaded = LoadBitmapFor(ui, state, path, Road::Tga, hold, outcome);

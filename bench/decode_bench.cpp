@@ -55,11 +55,13 @@
 #endif
 
 #if QUORVEL_BENCH_OURS
+#include "platform/platform_heap.h"
 #include "png/png_bitmap_layout.h"
 #include "png/png_decode_with.h"
 #include "png/png_decoder.h"
 #include "png/png_geometry.h"
 #include "png/png_load_memory.h"
+#include "png/png_rows32.h"
 #include "png/rows/png_row_walk.h"
 #endif
 
@@ -235,6 +237,48 @@ bool DecodeOurs(const BenchFile& f, Output* out) {
   bool ok = bitmap && KeepBitmap(bitmap, out);
   PlatformDeleteBitmap(bitmap);
   return ok;
+}
+
+// The command-line tool's road: an RGBA file decoded and unfiltered in one
+// step, a band at a time, into 32-bit rows of the caller's (a block of the
+// platform heap, as the bitmap's and the tool's pixel grid are); any other
+// file as DecodeOurs, since the tool's road takes RGBA files only.
+struct RowsBlock {
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  RowsBlock() = default;
+  RowsBlock(const RowsBlock&) = delete;
+  RowsBlock& operator=(const RowsBlock&) = delete;
+  ~RowsBlock() { PlatformHeapFree(bytes); }
+  static uint8_t* Acquire(void* context, uint32_t width, uint32_t height, ptrdiff_t* pitch) {
+    auto* block = static_cast<RowsBlock*>(context);
+    block->size = size_t(width) * height * 4;
+    block->bytes = static_cast<uint8_t*>(PlatformHeapAlloc(block->size));
+    *pitch = ptrdiff_t(width) * 4;
+    return block->bytes;
+  }
+};
+
+bool DecodeOursOneStep(const BenchFile& f, Output* out) {
+  PngDecoder decoder;
+  PngInit(&decoder);
+  if (!PngLoadMemory(&decoder, f.bytes.data(), uint32_t(f.bytes.size()))) {
+    PngRelease(&decoder);
+    return false;
+  }
+  if (decoder.colorType != 6) {
+    PngRelease(&decoder);
+    return DecodeOurs(f, out);
+  }
+  RowsBlock rows;
+  const bool ok = PngDecodeIntoRows32(&decoder, {RowsBlock::Acquire, &rows}, 0) != 0;
+  PngRelease(&decoder);
+  if (!ok) return false;
+  if (out && out->keep) {
+    for (size_t i = 0; i + 4 <= rows.size; i += 4) std::swap(rows.bytes[i], rows.bytes[i + 2]);
+  }
+  Keep(out, rows.bytes, rows.size, true);
+  return true;
 }
 
 // The same sequence on the reference routines: the bit-at-a-time inflate and
@@ -500,6 +544,8 @@ std::vector<Variant> Variants() {
   std::vector<Variant> v;
 #if QUORVEL_BENCH_OURS
   v.push_back({"ours", Kind::Decode, DecodeOurs, "PngDecode, PngCreateBitmap: own layout"});
+  v.push_back({"ours (one step)", Kind::Decode, DecodeOursOneStep,
+               "RGBA: PngDecodeIntoRows32, the tool's road; others as ours"});
   v.push_back({"ours (reference path)", Kind::Decode, DecodeOursReference,
                "bit-at-a-time inflate, byte-wise rows"});
 #endif

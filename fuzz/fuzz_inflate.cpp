@@ -80,7 +80,7 @@ struct Inflated {
 
 void Run(PngInflateKernel kernel, PngInflateSource source, uint32_t size, Inflated* result) {
   result->bytes = static_cast<uint8_t*>(malloc(size == 0 ? 1 : size));
-  PngInflateOutput output{result->bytes, size, 0};
+  PngInflateOutput output{result->bytes, size, 0, nullptr, nullptr};
   result->ok = kernel(&source, &output);
   if (result->ok != 0 && result->ok != 1) Fault("result is neither 1 nor 0");
   if (result->ok) {

@@ -41,6 +41,10 @@ namespace {
 // 2048 x 2048, the largest size the resamplers are asked for: big enough for
 // every code path, small enough for hundreds of runs a second.
 constexpr uint64_t FUZZ_MAX_PIXELS = uint64_t{1} << 22;
+// The resamplers are held against one another at every kernel, which for a
+// tall or wide image and a large target takes seconds under the sanitizers:
+// only pictures up to this many pixels are resized, so that no unit is slow.
+constexpr uint64_t FUZZ_MAX_RESIZED_PIXELS = uint64_t{1} << 16;
 
 [[noreturn]] void Fault(const char* what) {
   fprintf(stderr, "fuzz_png_road: %s\n", what);
@@ -167,6 +171,7 @@ void ConvertBitmap(PlatformBitmap bitmap, const PngDecoder& decoder, int16_t tar
     Fault("imported size differs");
   }
   CheckTgaOutputs(*image.get());
+  if (uint64_t{decoder.width} * decoder.height > FUZZ_MAX_RESIZED_PIXELS) return;
 
   PixelImageOwner copy;
   CopyInto(&copy, *image.get());
@@ -244,6 +249,11 @@ uint8_t* AcquireGrid(void* context, uint32_t width, uint32_t height, ptrdiff_t* 
   return reinterpret_cast<uint8_t*>(image->pixels + size_t{height - 1} * width);
 }
 
+bool SameGrid(const PixelImage& a, const PixelImage& b) {
+  return a.width == b.width && a.height == b.height &&
+         std::memcmp(a.pixels, b.pixels, static_cast<size_t>(a.width) * a.height * 4) == 0;
+}
+
 // PngDecodeRows32 into a bottom-up grid gives what the bitmap and its import
 // give: the default bitmap for RGBA only, PngCreateBitmap32's for every type.
 void CheckGridRows(PngDecoder* decoder) {
@@ -257,11 +267,30 @@ void CheckGridRows(PngDecoder* decoder) {
     const int ok = PngDecodeRows32(decoder, {AcquireGrid, grid.get()}, allTypes);
     if ((ok != 0) != imported) Fault("the grid rows decide otherwise than the import");
     if (!ok) continue;
-    const PixelImage& a = *expected.get();
-    const PixelImage& b = *grid.get();
-    if (a.width != b.width || a.height != b.height ||
-        std::memcmp(a.pixels, b.pixels, static_cast<size_t>(a.width) * a.height * 4) != 0) {
+    if (!SameGrid(*expected.get(), *grid.get()))
       Fault("the grid rows differ from the imported bitmap");
+  }
+}
+
+// The decode and the grid rows in one step, in bands of a small block and
+// of the product's, give what the two steps give, failures included.
+void CheckOneStep(const uint8_t* data, size_t size) {
+  for (int allTypes = 0; allTypes <= 1; ++allTypes) {
+    for (const size_t blockBytes : {size_t{0}, PNG_BAND_BLOCK_BYTES}) {
+      PngDecoderOwner two;
+      PngDecoderOwner one;
+      PngLoadMemory(two.get(), data, static_cast<uint32_t>(size));
+      PngLoadMemory(one.get(), data, static_cast<uint32_t>(size));
+      PixelImageOwner twoGrid;
+      PixelImageOwner oneGrid;
+      const int a = PngDecode(two.get()) &&
+                    PngDecodeRows32(two.get(), {AcquireGrid, twoGrid.get()}, allTypes);
+      const int b = PngDecodeIntoRows32With(one.get(), {AcquireGrid, oneGrid.get()}, allTypes,
+                                            PngInflateFast, PngRowPathBest(), blockBytes);
+      if (a != b || two.get()->error != one.get()->error || two.get()->state != one.get()->state)
+        Fault("the one-step decode ends otherwise than the two steps");
+      if (a && !SameGrid(*twoGrid.get(), *oneGrid.get()))
+        Fault("the one-step decode's rows differ from the two steps'");
     }
   }
 }
@@ -276,6 +305,7 @@ void RunRoad(const uint8_t* data, size_t size) {
     return;
   }
   if (static_cast<uint64_t>(decoder->width) * decoder->height > FUZZ_MAX_PIXELS) return;
+  CheckOneStep(data, size);
 
   const int decoded = PngDecode(decoder);
   CheckReferenceDecode(data, size, *decoder, decoded);

@@ -194,14 +194,6 @@ bool IsExpanded(uint8_t colorType) {
          colorType == COLOR_GREY_ALPHA;
 }
 
-// Frees the file's bytes ahead of PngRelease, with every pointer into them.
-void GiveBackFile(PngDecoder* decoder) {
-  if (decoder->fileLoaded == 1) PngFree(decoder->fileData);
-  decoder->fileData = nullptr;
-  decoder->fileLoaded = 0;
-  PngForgetChunks(decoder);
-}
-
 // A target that creates the 32-bit top-down DIB and keeps its handle.
 uint8_t* CreateDibTarget(void* context, uint32_t width, uint32_t height, ptrdiff_t* pitch) {
   auto* made = static_cast<std::pair<PlatformWindow, PlatformBitmap>*>(context);
@@ -261,7 +253,7 @@ int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int al
   // Nothing from here on reads the file (an RGBA image has no palette and
   // no use for tRNS): it goes back before the target is taken, so that the
   // rows and the target are the only whole-image blocks held.
-  GiveBackFile(decoder);
+  PngGiveBackFile(decoder);
   ptrdiff_t pitch = 0;
   uint8_t* top = target.acquire(target.context, decoder->width, decoder->height, &pitch);
   if (!top) {

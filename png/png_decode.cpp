@@ -15,7 +15,7 @@ constexpr uint64_t RAW_SIZE_MAX = 0xFFFFFFFFu;
 int PngInflateIdat(PngDecoder* decoder, PngInflateKernel inflate) {
   PngIdatStream idat;
   PngIdatStreamInit(&idat, decoder);
-  PngInflateOutput output{decoder->rawData, decoder->rawSize, 0};
+  PngInflateOutput output{decoder->rawData, decoder->rawSize, 0, nullptr, nullptr};
   const int ok = inflate(&idat.source, &output);
   decoder->error = ok ? 0 : PNG_ERROR_CORRUPT;
   return ok;

@@ -62,6 +62,13 @@ void PngZeroFill(void* start, size_t count) {
   if (count != 0) std::memset(start, 0, count);
 }
 
+void PngGiveBackFile(PngDecoder* decoder) {
+  if (decoder->fileLoaded == 1) PngFree(decoder->fileData);
+  decoder->fileData = nullptr;
+  decoder->fileLoaded = 0;
+  PngForgetChunks(decoder);
+}
+
 int PngInit(PngDecoder* decoder) {
   PngZeroFill(decoder, sizeof(PngDecoder));
   return 1;

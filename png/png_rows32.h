@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "png/inflate/png_inflate.h"
 #include "png/png_decoder.h"
 #include "png/rows/png_row_walk.h"
 
@@ -33,3 +34,22 @@ struct PngRowsTarget {
 int PngDecodeRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes);
 int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
                         const PngRowPath* path);
+
+// PngDecode then PngDecodeRows32, as one step: the same rows, results and
+// errors. A failure leaves the record as the failing step leaves it, so its
+// state tells which one it was: PNG_STATE_LOADED the decode,
+// PNG_STATE_DECODED the rows. A plain image of 32-bit rows is decoded a band
+// at a time, each band's rows unfiltered as the inflate makes them; it then
+// needs no whole-image rawData (rawData stays null) and the file is held
+// until the inflate ends, so the target is asked for before the stream is
+// read, and may be asked for when the decode then fails. Every other image
+// takes the two steps.
+//
+// The band holds the window and two rows besides `blockBytes`, the room for
+// what one block of the stream makes: zlib's blocks make well under
+// PNG_BAND_BLOCK_BYTES, and a stream with a block that makes more than the
+// band holds is decoded again the whole-image way, to the same rows.
+inline constexpr size_t PNG_BAND_BLOCK_BYTES = size_t{4} << 20;
+int PngDecodeIntoRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes);
+int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
+                            PngInflateKernel inflate, const PngRowPath* path, size_t blockBytes);

@@ -16,5 +16,9 @@ struct PngWorkBlock {
   PngWorkBlock(const PngWorkBlock&) = delete;
   PngWorkBlock& operator=(const PngWorkBlock&) = delete;
 };
+// Frees the file's bytes ahead of PngRelease, with every pointer into them
+// (fileLoaded 0; cursor, header, palette, first IDAT and tRNS null).
+struct PngDecoder;
+void PngGiveBackFile(PngDecoder* decoder);
 // Clears `count` bytes.
 void PngZeroFill(void* start, size_t count);

@@ -198,6 +198,11 @@ int PngInflate(PngInflateSource* source, PngInflateOutput* output) {
       ok = ReadDynamicTables(&bits, &tables) && InflateCodes(&bits, &tables, &out);
     }
     if (!ok) return 0;
+    if (!final && output->afterBlock) {
+      output->produced = static_cast<size_t>(out.position - out.start);
+      output->afterBlock(output);
+      out = {output->bytes, output->bytes + output->produced, output->bytes + output->size};
+    }
   } while (!final);
 
   // The Adler-32 trailer is read past and not compared.

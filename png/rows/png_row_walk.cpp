@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "png/png_bitmap_layout.h"
 #include "png/png_geometry.h"
@@ -58,18 +59,21 @@ struct RowRoutines {
   PngUnfilterPairRoutine pair;
 };
 
-// Unfilters `height` rows of `length` bytes from `in` onwards, a filter byte
-// in front of each, and hands row r to place(row, r) in order. Two Average
+// Unfilters rows `first` to `height` - 1, each `length` bytes from `in`
+// onwards with a filter byte in front, under the row *above (null for none),
+// and hands row r to place(row, r) in order. Leaves in *above the last row
+// made, which may lie inside the rows read (a None row). Two Average
 // or two Paeth rows in a row under a row above go to the pair routine
 // where there is one: their chains from pixel to pixel are the long ones.
 // Moves `in` past the rows; 0 for a filter type above 4.
 template <typename Rows, typename Place>
-int WalkRows(RowRoutines routines, const Rows& rows, const uint8_t** in, uint32_t height,
-             uint32_t length, uint32_t distance, Place place) {
+int WalkRowsFrom(RowRoutines routines, const Rows& rows, const uint8_t** in, uint32_t first,
+                 uint32_t height, const uint8_t** above, uint32_t length, uint32_t distance,
+                 Place place) {
   const uint8_t* at = *in;
   const size_t step = size_t{length} + 1;
-  const uint8_t* prev = nullptr;
-  for (uint32_t r = 0; r < height;) {
+  const uint8_t* prev = *above;
+  for (uint32_t r = first; r < height;) {
     uint8_t* next = rows.For(r, prev, nullptr);
     const uint8_t type = at[0];
     // at[step], the next row's filter byte, is read only once row r + 1 is
@@ -94,7 +98,16 @@ int WalkRows(RowRoutines routines, const Rows& rows, const uint8_t** in, uint32_
     prev = cur;
   }
   *in = at;
+  *above = prev;
   return 1;
+}
+
+// WalkRowsFrom over a whole image or pass.
+template <typename Rows, typename Place>
+int WalkRows(RowRoutines routines, const Rows& rows, const uint8_t** in, uint32_t height,
+             uint32_t length, uint32_t distance, Place place) {
+  const uint8_t* prev = nullptr;
+  return WalkRowsFrom(routines, rows, in, 0, height, &prev, length, distance, place);
 }
 
 }  // namespace
@@ -120,37 +133,79 @@ int PngUnfilterRowsWith(const PngDecoder* decoder, void* bits, uint32_t format,
                            format, path);
 }
 
-int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
-                      const PngRowPath* path) {
-  if (!decoder || !top || !decoder->rawData || decoder->interlace > 1) return 0;
+namespace {
+
+// What a walk of the decoder's image into rows `pitch` apart needs, from the
+// checks that come before any raw byte is read.
+struct WalkPlan {
+  uint32_t outputBitsPerPixel;
+  uint32_t bitsPerPixel;
+  uint32_t distance;
+  uint32_t rowLength;
+  uint32_t stride;
+  PngRowConverter convert;
+  // 8-bit RGB and RGBA rows need only red and blue exchanged, which the
+  // swapped routines do as they unfilter.
+  bool swapped;
+};
+
+int PlanWalk(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
+             const PngRowPath* path, WalkPlan* plan) {
+  if (!decoder || !top || decoder->interlace > 1) return 0;
   if (decoder->width == 0 || decoder->height == 0) return 0;
 
   // The format must be a code, and the code of this image's pair: the
   // caller sized `bits` from the same pair, and a converter for another
   // pair would read or write rows of another length.
-  uint32_t outputBitsPerPixel = PngRowBitsPerPixel(format);
+  plan->outputBitsPerPixel = PngRowBitsPerPixel(format);
   uint32_t pair = static_cast<uint32_t>(decoder->colorType) << 8 | decoder->bitDepth;
-  if (outputBitsPerPixel == 0 || format >> 16 != pair) return 0;
-  PngRowConverter convert = path->converter(format);
+  if (plan->outputBitsPerPixel == 0 || format >> 16 != pair) return 0;
+  plan->convert = path->converter(format);
 
+  plan->bitsPerPixel = PngBitsPerPixel(decoder->colorType, decoder->bitDepth);
+  plan->distance = PngFilterDistance(plan->bitsPerPixel);
+  uint64_t rowLength = PngRowLength(decoder);
+  if (rowLength >= 0xFFFFFFFFu) return 0;
+  plan->rowLength = static_cast<uint32_t>(rowLength);
+
+  // The bitmap holds height rows of stride bytes, at most 2^32 - 1 in all.
+  uint64_t stride64 = PngBitmapStride(decoder->width, plan->outputBitsPerPixel);
+  if (stride64 > 0xFFFFFFFFu || stride64 * decoder->height > 0xFFFFFFFFu) return 0;
+  plan->stride = static_cast<uint32_t>(stride64);
+  // Rows may lie further apart than a stride, never closer.
+  if (pitch == PTRDIFF_MIN || (pitch < 0 ? -pitch : pitch) < static_cast<ptrdiff_t>(plan->stride))
+    return 0;
+  const uint8_t converter = format & 0xFF;
+  plan->swapped = path->unfilterSwapped && (converter == PNG_CONVERTER_RGB_TO_BGR ||
+                                            converter == PNG_CONVERTER_RGBA_TO_BGRA);
+  return 1;
+}
+
+// The walk's three row buffers in one block, each a full row with 8 or more
+// bytes to spare behind it: rowLength + 8 rounded up to 8 apiece.
+uint64_t RowSlotBytes(uint32_t rowLength) {
+  return (static_cast<uint64_t>(rowLength) + 8 + 7) & ~uint64_t{7};
+}
+
+}  // namespace
+
+int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
+                      const PngRowPath* path) {
+  WalkPlan plan;
+  if (!decoder || !decoder->rawData || !PlanWalk(decoder, top, pitch, format, path, &plan))
+    return 0;
   // rawSize is what the inflate filled; the geometry must describe exactly
   // those bytes before any of them is read.
   if (PngRawSize64(decoder) != decoder->rawSize) return 0;
-  uint32_t bitsPerPixel = PngBitsPerPixel(decoder->colorType, decoder->bitDepth);
-  uint32_t distance = PngFilterDistance(bitsPerPixel);
-  uint32_t rowLength = static_cast<uint32_t>(PngRowLength(decoder));  // < rawSize
+  const uint32_t outputBitsPerPixel = plan.outputBitsPerPixel;
+  const uint32_t bitsPerPixel = plan.bitsPerPixel;
+  const uint32_t distance = plan.distance;
+  const uint32_t rowLength = plan.rowLength;  // < rawSize
+  const uint32_t stride = plan.stride;
+  const PngRowConverter convert = plan.convert;
+  const bool swapped = plan.swapped;
 
-  // The bitmap holds height rows of stride bytes, at most 2^32 - 1 in all.
-  uint64_t stride64 = PngBitmapStride(decoder->width, outputBitsPerPixel);
-  if (stride64 > 0xFFFFFFFFu || stride64 * decoder->height > 0xFFFFFFFFu) return 0;
-  uint32_t stride = static_cast<uint32_t>(stride64);
-  // Rows may lie further apart than a stride, never closer.
-  if (pitch == PTRDIFF_MIN || (pitch < 0 ? -pitch : pitch) < static_cast<ptrdiff_t>(stride))
-    return 0;
-
-  // Three row buffers in one block, each a full row with 8 or more bytes
-  // to spare behind it: rowLength + 8 rounded up to 8 apiece.
-  uint64_t slot = (static_cast<uint64_t>(rowLength) + 8 + 7) & ~uint64_t{7};
+  uint64_t slot = RowSlotBytes(rowLength);
   uint64_t rowBlockSize = 3 * slot;
   if (rowBlockSize > SIZE_MAX) return 0;
   PngWorkBlock rowBlock(static_cast<size_t>(rowBlockSize));
@@ -160,11 +215,6 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
   const uint8_t* in = decoder->rawData;
   auto rowAt = [&](size_t y) { return top + static_cast<ptrdiff_t>(y) * pitch; };
   const RowRoutines plain = {path->unfilter, path->pair};
-  // 8-bit RGB and RGBA rows need only red and blue exchanged, which the
-  // swapped routines do as they unfilter.
-  const uint8_t converter = format & 0xFF;
-  const bool swapped = path->unfilterSwapped && (converter == PNG_CONVERTER_RGB_TO_BGR ||
-                                                 converter == PNG_CONVERTER_RGBA_TO_BGRA);
   const RowRoutines swapping = {path->unfilterSwapped, path->pairSwapped};
 
   if (decoder->interlace == 0) {
@@ -230,5 +280,63 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
     }
     if (!walked) return 0;
   }
+  return 1;
+}
+
+PngRowBandWalk::~PngRowBandWalk() {
+  PngFree(buffers_);
+}
+
+int PngRowBandWalk::Begin(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
+                          const PngRowPath* path) {
+  WalkPlan plan;
+  if (buffers_ || !PlanWalk(decoder, top, pitch, format, path, &plan) || decoder->interlace != 0)
+    return 0;
+  const uint64_t slot = RowSlotBytes(plan.rowLength);
+  if (3 * slot > SIZE_MAX) return 0;
+  buffers_ = static_cast<uint8_t*>(PngAlloc(static_cast<size_t>(3 * slot)));
+  if (!buffers_) return 0;
+  slot_ = static_cast<size_t>(slot);
+  unfilter_ = plan.swapped ? path->unfilterSwapped : path->unfilter;
+  pair_ = plan.swapped ? path->pairSwapped : path->pair;
+  convert_ = plan.convert;
+  swapped_ = plan.swapped;
+  top_ = top;
+  pitch_ = pitch;
+  rowLength_ = plan.rowLength;
+  distance_ = plan.distance;
+  height_ = decoder->height;
+  return 1;
+}
+
+int PngRowBandWalk::Advance(const uint8_t* bytes, uint64_t base, uint64_t end) {
+  const uint64_t step = uint64_t{rowLength_} + 1;
+  const uint64_t start = NextRowOffset();
+  if (!buffers_ || base > start || end <= start) return 1;
+  const uint64_t whole = (end - start) / step;
+  const uint32_t last = static_cast<uint32_t>(whole < height_ - next_ ? next_ + whole : height_);
+  if (last == next_) return 1;
+  const uint8_t* in = bytes + (start - base);
+  const RowRoutines routines = {unfilter_, pair_};
+  int walked;
+  if (swapped_) {
+    walked = WalkRowsFrom(routines, BitmapRows{top_, pitch_}, &in, next_, last, &above_, rowLength_,
+                          distance_, [](const uint8_t*, uint32_t) {});
+  } else {
+    const RowBuffers buffers = {{buffers_, buffers_ + slot_, buffers_ + 2 * slot_}};
+    walked = WalkRowsFrom(routines, BufferRows{buffers}, &in, next_, last, &above_, rowLength_,
+                          distance_, [&](const uint8_t* row, uint32_t y) {
+                            convert_(row, rowLength_, top_ + static_cast<ptrdiff_t>(y) * pitch_);
+                          });
+    // A None row is its own bytes in the stream, which may go before the
+    // next band: the row above is kept in a buffer of the walk's own.
+    if (walked && above_ && above_ != buffers.rows[0] && above_ != buffers.rows[1] &&
+        above_ != buffers.rows[2]) {
+      memcpy(buffers.rows[0], above_, rowLength_);
+      above_ = buffers.rows[0];
+    }
+  }
+  if (!walked) return 0;
+  next_ = last;
   return 1;
 }

@@ -83,6 +83,47 @@ int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t for
 int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
                       const PngRowPath* path);
 
+// The walk of a plain (not interlaced) image into rows `pitch` apart, as
+// PngUnfilterRowsTo makes them, a band at a time: the rows are unfiltered as
+// the inflate delivers their bytes, while those are still in cache, and the
+// stream never needs to lie whole in memory. The same bytes in the picture
+// as PngUnfilterRowsTo over the same stream.
+class PngRowBandWalk {
+ public:
+  PngRowBandWalk() = default;
+  PngRowBandWalk(const PngRowBandWalk&) = delete;
+  PngRowBandWalk& operator=(const PngRowBandWalk&) = delete;
+  ~PngRowBandWalk();
+
+  // PngUnfilterRowsTo's checks of the image, the format and the pitch, and
+  // the row buffers: 1, or 0 where it would refuse.
+  int Begin(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
+            const PngRowPath* path);
+  // Unfilters every row not made yet that lies whole before stream offset
+  // `end`, from the stream's bytes at `bytes`, the one at offset `base`
+  // first (base at most NextRowOffset()). 1, or 0 for a filter type above 4.
+  int Advance(const uint8_t* bytes, uint64_t base, uint64_t end);
+  // The stream offset of the first row not made yet: every byte before it
+  // may go.
+  uint64_t NextRowOffset() const { return uint64_t{next_} * (uint64_t{rowLength_} + 1); }
+  bool Done() const { return next_ == height_; }
+
+ private:
+  PngUnfilterRoutine unfilter_ = nullptr;
+  PngUnfilterPairRoutine pair_ = nullptr;
+  PngRowConverter convert_ = nullptr;
+  bool swapped_ = false;
+  uint8_t* top_ = nullptr;
+  ptrdiff_t pitch_ = 0;
+  uint32_t rowLength_ = 0;
+  uint32_t distance_ = 0;
+  uint32_t height_ = 0;
+  uint32_t next_ = 0;               // the first row not made yet
+  const uint8_t* above_ = nullptr;  // the row above it, null before row 0
+  uint8_t* buffers_ = nullptr;      // three row slots
+  size_t slot_ = 0;
+};
+
 // The routines of the processor's best row kernel, the ones PngUnfilterRows
 // runs.
 const PngRowPath* PngRowPathBest();

@@ -100,7 +100,7 @@ Inflated Inflate(PngInflateKernel kernel, std::span<const uint8_t> stream, size_
   PieceSource pieces(stream, layout);
   auto block = std::make_unique<uint8_t[]>(size);
   std::fill(block.get(), block.get() + size, uint8_t{0xA5});
-  PngInflateOutput output{block.get(), size, 0};
+  PngInflateOutput output{block.get(), size, 0, nullptr, nullptr};
   Inflated result;
   result.ok = kernel(pieces.source(), &output);
   if (result.ok) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "platform/platform_bitmap.h"
+#include "png/inflate/png_inflate.h"
 #include "png/png_bitmap_layout.h"
+#include "png/png_decode_with.h"
 #include "png/png_decoder.h"
 #include "png/png_geometry.h"
 #include "png/png_load_memory.h"
@@ -30,8 +33,12 @@
 namespace {
 
 using quorvel::test::Bytes;
+using quorvel::test::PngBuilder;
 using quorvel::test::PngFile;
 using quorvel::test::PngHeaderFields;
+using quorvel::test::TestProse;
+using quorvel::test::ZlibCompressWith;
+using quorvel::test::ZlibStrategy;
 
 // Bytes the walk must not write: the gaps between pitched rows.
 constexpr uint8_t UNTOUCHED = 0x5A;
@@ -267,6 +274,145 @@ TEST_P(PngRowsTo, ATargetWithoutMemoryIsABitmapThatCannotBeMade) {
     EXPECT_EQ(uint32_t{decoded.d.error}, PNG_ERROR_BITMAP);
     EXPECT_EQ(grid.asked, 1);
   }
+}
+
+// Loaded, not decoded: the decode is the step under test.
+struct Loaded {
+  PngDecoder d{};
+  explicit Loaded(const Bytes& file) {
+    PngInit(&d);
+    ok = PngLoadMemory(&d, file.data(), static_cast<uint32_t>(file.size()));
+  }
+  ~Loaded() { PngRelease(&d); }
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+  bool ok = false;
+};
+
+// Plain RGBA images whose streams run over many small bands: rows of every
+// filter type over content that compresses, made by zlib in every way it
+// makes blocks; one of zeros, whose blocks outgrow a small band; a stream
+// cut short, one damaged in the middle, and a bad filter type late.
+std::vector<std::pair<std::string, Bytes>> BandInputs() {
+  std::vector<std::pair<std::string, Bytes>> inputs;
+  std::minstd_rand rng(32);
+  for (const uint8_t depth : {8, 16}) {
+    const PngHeaderFields fields{.width = 150, .height = 90, .bitDepth = depth, .colorType = 6};
+    const size_t step = 1 + size_t{fields.width} * 4 * depth / 8;
+    Bytes raw = TestProse(step * fields.height, depth);
+    for (size_t at = 0; at < raw.size(); at += step) raw[at] = static_cast<uint8_t>(rng() % 5);
+    const std::string name = "rgba " + std::to_string(depth) + " ";
+    for (const auto& [label, level, strategy] : {std::tuple{"stored", 0, ZlibStrategy::Default},
+                                                 {"level 1", 1, ZlibStrategy::Default},
+                                                 {"level 9", 9, ZlibStrategy::Default},
+                                                 {"rle", 6, ZlibStrategy::Rle},
+                                                 {"literals", 6, ZlibStrategy::HuffmanOnly},
+                                                 {"fixed", 6, ZlibStrategy::Fixed}}) {
+      inputs.emplace_back(
+          name + label,
+          PngBuilder().Ihdr(fields).Idat(ZlibCompressWith(raw, level, strategy)).Iend().Build());
+    }
+    Bytes zeros(raw.size(), 0);
+    inputs.emplace_back(name + "zeros", PngFile(fields, zeros, 9));
+    const Bytes stream = ZlibCompressWith(raw, 6, ZlibStrategy::Default);
+    inputs.emplace_back(name + "cut short",
+                        PngBuilder()
+                            .Ihdr(fields)
+                            .Idat(Bytes(stream.begin(), stream.begin() + stream.size() / 2))
+                            .Iend()
+                            .Build());
+    Bytes damaged = stream;
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] ^= 0xFF;
+    inputs.emplace_back(name + "damaged", PngBuilder().Ihdr(fields).Idat(damaged).Iend().Build());
+    Bytes badFilter = raw;
+    badFilter[step * (fields.height - 3)] = 9;
+    inputs.emplace_back(name + "bad filter", PngFile(fields, badFilter));
+  }
+  // 40000 stored bytes, then copies from 32768 back, the farthest a match
+  // reaches, to the end: the band must keep the whole window. Every byte is
+  // 0 to 4, so every row's filter type is one.
+  const PngHeaderFields fields{.width = 150, .height = 90, .bitDepth = 8, .colorType = 6};
+  const size_t rawSize = (1 + 150 * 4) * 90;
+  Bytes head = TestProse(40000, 7);
+  for (uint8_t& b : head) b %= 5;
+  quorvel::test::DeflateBitWriter w;
+  w.Bits(0, 1).Bits(0, 2).AlignToByte().Bits(40000 & 0xFFFF, 16).Bits(~40000 & 0xFFFF, 16);
+  w.RawBytes(head);
+  w.Bits(1, 1).Bits(1, 2);
+  Bytes raw = head;
+  while (raw.size() < rawSize) {
+    const size_t length = std::min<size_t>(258, rawSize - raw.size());
+    if (length == 258) {
+      w.FixedLiteral(285);
+    } else {
+      w.FixedLiteral(281).Bits(static_cast<uint32_t>(length - 131), 5);  // 131 to 162
+    }
+    w.FixedDistance(29).Bits(32768 - 24577, 13);
+    for (size_t i = 0; i < length; ++i) raw.push_back(raw[raw.size() - 32768]);
+  }
+  w.FixedLiteral(256);
+  inputs.emplace_back(
+      "matches 32768 back",
+      PngBuilder().Ihdr(fields).Idat(quorvel::test::ZlibWrap(w.Finish(), raw)).Iend().Build());
+  return inputs;
+}
+
+// What one road of the decoder gave.
+struct RoadResult {
+  int result = 0;
+  uint32_t error = 0;
+  uint32_t state = 0;
+  Grid grid;
+};
+
+// The decode and the 32-bit rows in one step equal the two steps one after
+// the other, for every inflate kernel and band size: the same result, error
+// and state, and the same rows. Only the decode's failure may come after
+// the target was asked for.
+TEST_P(PngRowsTo, OneStepIsTheTwoSteps) {
+  std::vector<std::pair<std::string, Bytes>> inputs = BandInputs();
+  inputs.insert(inputs.end(), AllInputs().begin(), AllInputs().end());
+  int banded = 0;
+  for (const auto& entry : KernelsOfRunnableMasks(PngInflateKernelsFor)) {
+    SCOPED_TRACE(entry.name);
+    for (const size_t blockBytes : {size_t{0}, size_t{1000}, size_t{70000}, PNG_BAND_BLOCK_BYTES}) {
+      SCOPED_TRACE("band block bytes " + std::to_string(blockBytes));
+      for (const auto& [name, file] : inputs) {
+        SCOPED_TRACE(name);
+        for (int allTypes = 0; allTypes <= 1; ++allTypes) {
+          Loaded two(file);
+          Loaded one(file);
+          if (!two.ok) continue;
+          if (uint64_t{two.d.width} * two.d.height > (uint64_t{1} << 22)) continue;
+          RoadResult a;
+          a.result = PngDecodeWith(&two.d, entry.kernel) &&
+                     PngDecodeRows32With(&two.d, {Grid::Acquire, &a.grid}, allTypes, path());
+          a.error = two.d.error;
+          a.state = two.d.state;
+          RoadResult b;
+          b.result = PngDecodeIntoRows32With(&one.d, {Grid::Acquire, &b.grid}, allTypes,
+                                             entry.kernel, path(), blockBytes);
+          b.error = one.d.error;
+          b.state = one.d.state;
+          ASSERT_EQ(b.result, a.result);
+          ASSERT_EQ(b.error, a.error);
+          ASSERT_EQ(b.state, a.state);
+          if (a.state == PNG_STATE_DECODED) {
+            EXPECT_EQ(b.grid.asked, a.grid.asked);
+          }
+          if (a.result) {
+            ASSERT_EQ(b.grid.bytes, a.grid.bytes);
+          }
+          const uint32_t fileLoaded = one.d.fileLoaded;
+          if (a.result && one.d.colorType == 6) {
+            EXPECT_EQ(fileLoaded, 0u);
+          }
+          banded += one.d.interlace == 0 && one.d.colorType == 6;
+        }
+      }
+    }
+  }
+  EXPECT_GT(banded, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, PngRowsTo,
