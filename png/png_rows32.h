@@ -46,10 +46,12 @@ int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int al
 // takes the two steps.
 //
 // The band holds the window and two rows besides `blockBytes`, the room for
-// what one block of the stream makes: zlib's blocks make well under
-// PNG_BAND_BLOCK_BYTES, and a stream with a block that makes more than the
-// band holds is decoded again the whole-image way, to the same rows.
-inline constexpr size_t PNG_BAND_BLOCK_BYTES = size_t{4} << 20;
+// what one block of the stream makes. zlib's blocks make well under
+// PNG_BAND_BLOCK_BYTES; other encoders' can make more (one file in 2,500
+// RGBA images of a desktop's packages, against 31 at 4 MiB), and a stream
+// with a block that outgrows the band is decoded again the whole-image way,
+// to the same rows.
+inline constexpr size_t PNG_BAND_BLOCK_BYTES = size_t{16} << 20;
 int PngDecodeIntoRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes);
 int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
                             PngInflateKernel inflate, const PngRowPath* path, size_t blockBytes);
