@@ -52,10 +52,16 @@ void MakeRows(Band* band, const PngInflateOutput& out, uint64_t end) {
   }
 }
 
+// Blocks of poorly compressed data make little more than 16 KiB each, less
+// than the window a slide moves: the band slides only once this much has
+// gathered, or when half of it is taken, so that a slide moves a small part
+// of what was made and the bytes stay in the processor's cache between.
+constexpr size_t SLIDE_BYTES = size_t{256} << 10;
+
 void AfterBlock(PngInflateOutput* out) {
   auto* band = static_cast<Band*>(out->context);
   MakeRows(band, *out, band->base + out->produced);
-  Slide(band, out);
+  if (out->produced >= SLIDE_BYTES || out->produced >= band->capacity / 2) Slide(band, out);
 }
 
 // The rows of a stream that ended early: the inflate left zeros after its
