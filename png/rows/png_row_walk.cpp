@@ -312,7 +312,10 @@ int PngRowBandWalk::Begin(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pit
 int PngRowBandWalk::Advance(const uint8_t* bytes, uint64_t base, uint64_t end) {
   const uint64_t step = uint64_t{rowLength_} + 1;
   const uint64_t start = NextRowOffset();
-  if (!buffers_ || base > start || end <= start) return 1;
+  // Bytes of an unmade row that are gone already cannot be made up: that is
+  // a failure, never rows left as they were.
+  if (!buffers_ || base > start) return 0;
+  if (end <= start) return 1;
   const uint64_t whole = (end - start) / step;
   const uint32_t last = static_cast<uint32_t>(whole < height_ - next_ ? next_ + whole : height_);
   if (last == next_) return 1;

@@ -101,7 +101,8 @@ class PngRowBandWalk {
             const PngRowPath* path);
   // Unfilters every row not made yet that lies whole before stream offset
   // `end`, from the stream's bytes at `bytes`, the one at offset `base`
-  // first (base at most NextRowOffset()). 1, or 0 for a filter type above 4.
+  // first (base at most NextRowOffset()). 1, or 0 for a filter type above 4,
+  // for a base past NextRowOffset() and before a successful Begin.
   int Advance(const uint8_t* bytes, uint64_t base, uint64_t end);
   // The stream offset of the first row not made yet: every byte before it
   // may go.
