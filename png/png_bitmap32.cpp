@@ -233,6 +233,17 @@ PlatformBitmap PngCreateBitmap32(PngDecoder* decoder, PlatformWindow window) {
   return made.second;
 }
 
+PngPixelFormat PngRows32DirectFormat(const PngDecoder* decoder, int allTypes) {
+  if (allTypes && IsExpanded(decoder->colorType)) return 0;
+  const PngPixelFormat code = PngDefaultFormat(decoder->colorType, decoder->bitDepth);
+  const uint64_t stride = PngBitmapStride(decoder->width, 32);
+  if (PngOutputBitsPerPixel(code) != 32 || decoder->width > PNG_DIB_MAX_DIMENSION ||
+      decoder->height > PNG_DIB_MAX_DIMENSION || stride * decoder->height > PNG_DIB_MAX_BYTES) {
+    return 0;
+  }
+  return code;
+}
+
 int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
                         const PngRowPath* path) {
   if (decoder->state != PNG_STATE_DECODED) {
@@ -243,10 +254,8 @@ int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int al
 
   // PngCreateBitmap's steps for the one format whose bitmap is 32-bit: the
   // size checks, the bitmap (here the target), the rows straight into it.
-  const PngPixelFormat code = PngDefaultFormat(decoder->colorType, decoder->bitDepth);
-  const uint64_t stride = PngBitmapStride(decoder->width, 32);
-  if (PngOutputBitsPerPixel(code) != 32 || decoder->width > PNG_DIB_MAX_DIMENSION ||
-      decoder->height > PNG_DIB_MAX_DIMENSION || stride * decoder->height > PNG_DIB_MAX_BYTES) {
+  const PngPixelFormat code = PngRows32DirectFormat(decoder, allTypes);
+  if (code == 0) {
     decoder->error = PNG_ERROR_BITMAP;
     return 0;
   }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "png/png_bitmap_layout.h"
 #include "png/png_decode_with.h"
 #include "png/png_geometry.h"
 #include "png/png_idat_stream.h"
@@ -17,9 +16,6 @@
 #include "png/png_work_memory.h"
 
 namespace {
-
-constexpr uint8_t COLOR_RGBA = 6;
-constexpr uint64_t RAW_SIZE_MAX = 0xFFFFFFFFu;
 
 struct Band {
   PngRowBandWalk walk;
@@ -76,16 +72,12 @@ void MakeRemainingRows(Band* band, PngInflateOutput* out) {
   }
 }
 
-// Whether the image goes the banded way: plain, and of the one format whose
-// rows PngDecodeRows32 writes as they are (32-bit, within the DIB's limits).
+// Whether the image goes the banded way: plain, of a raw size PngDecode
+// takes, and of the one format whose rows PngDecodeRows32 writes as they are.
 bool Banded(const PngDecoder* decoder, int allTypes, PngPixelFormat* code) {
   if (decoder->state != PNG_STATE_LOADED || decoder->interlace != 0) return false;
-  if (allTypes && decoder->colorType != COLOR_RGBA) return false;
-  *code = PngDefaultFormat(decoder->colorType, decoder->bitDepth);
-  const uint64_t stride = PngBitmapStride(decoder->width, 32);
-  return PngOutputBitsPerPixel(*code) == 32 && decoder->width <= PNG_DIB_MAX_DIMENSION &&
-         decoder->height <= PNG_DIB_MAX_DIMENSION &&
-         stride * decoder->height <= PNG_DIB_MAX_BYTES && PngRawSize64(decoder) <= RAW_SIZE_MAX;
+  *code = PngRows32DirectFormat(decoder, allTypes);
+  return *code != 0 && PngRawSize(decoder) != 0;
 }
 
 int Sequential(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,

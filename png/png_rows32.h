@@ -10,6 +10,7 @@
 
 #include "png/inflate/png_inflate.h"
 #include "png/png_decoder.h"
+#include "png/png_pixel_format.h"
 #include "png/rows/png_row_walk.h"
 
 // Where the rows go. `acquire` is called at most once, at the step where the
@@ -32,6 +33,10 @@ struct PngRowsTarget {
 // stays decoded; PngRelease frees the rest. PngDecodeRows32 runs the
 // processor's best row kernel, PngDecodeRows32With the routines of `path`.
 int PngDecodeRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes);
+// The format PngDecodeRows32 writes the image's rows in as they are, without
+// expanding them: the pair's default format when its bitmap is 32-bit and
+// within the DIB's limits (and allTypes does not expand it); 0 otherwise.
+PngPixelFormat PngRows32DirectFormat(const PngDecoder* decoder, int allTypes);
 int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
                         const PngRowPath* path);
 

@@ -200,11 +200,7 @@ int InflateWith(PngInflateSource* source, PngInflateOutput* output, FastSteps st
       ok = ReadDynamic(&b, &tables) && InflateBlock(&b, &tables, &out, steps);
     }
     if (!ok) return 0;
-    if (!final && output->afterBlock) {
-      output->produced = static_cast<size_t>(out.position - out.start);
-      output->afterBlock(output);
-      out = {output->bytes, output->bytes + output->produced, output->bytes + output->size};
-    }
+    if (!final) PngInflateAfterBlock(output, &out);
   } while (!final);
 
   // The Adler-32 trailer would be read and dropped; nothing depends on it.

@@ -9,6 +9,7 @@
 #include "png/inflate/png_huffman.h"
 #include "png/inflate/png_inflate.h"
 #include "png/inflate/png_inflate_bits.h"
+#include "png/inflate/png_inflate_kernels.h"
 
 namespace {
 
@@ -198,11 +199,7 @@ int PngInflate(PngInflateSource* source, PngInflateOutput* output) {
       ok = ReadDynamicTables(&bits, &tables) && InflateCodes(&bits, &tables, &out);
     }
     if (!ok) return 0;
-    if (!final && output->afterBlock) {
-      output->produced = static_cast<size_t>(out.position - out.start);
-      output->afterBlock(output);
-      out = {output->bytes, output->bytes + output->produced, output->bytes + output->size};
-    }
+    if (!final) PngInflateAfterBlock(output, &out);
   } while (!final);
 
   // The Adler-32 trailer is read past and not compared.

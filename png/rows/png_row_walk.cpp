@@ -191,12 +191,17 @@ uint64_t RowSlotBytes(uint32_t rowLength) {
 
 int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
                       const PngRowPath* path) {
-  WalkPlan plan;
-  if (!decoder || !decoder->rawData || !PlanWalk(decoder, top, pitch, format, path, &plan))
-    return 0;
   // rawSize is what the inflate filled; the geometry must describe exactly
   // those bytes before any of them is read.
-  if (PngRawSize64(decoder) != decoder->rawSize) return 0;
+  if (!decoder || !decoder->rawData || PngRawSize64(decoder) != decoder->rawSize) return 0;
+  // A plain image is the band walk over the whole of rawData at once.
+  if (decoder->interlace == 0) {
+    PngRowBandWalk walk;
+    return walk.Begin(decoder, top, pitch, format, path) &&
+           walk.Advance(decoder->rawData, 0, decoder->rawSize);
+  }
+  WalkPlan plan;
+  if (!PlanWalk(decoder, top, pitch, format, path, &plan)) return 0;
   const uint32_t outputBitsPerPixel = plan.outputBitsPerPixel;
   const uint32_t bitsPerPixel = plan.bitsPerPixel;
   const uint32_t distance = plan.distance;
@@ -216,17 +221,6 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
   auto rowAt = [&](size_t y) { return top + static_cast<ptrdiff_t>(y) * pitch; };
   const RowRoutines plain = {path->unfilter, path->pair};
   const RowRoutines swapping = {path->unfilterSwapped, path->pairSwapped};
-
-  if (decoder->interlace == 0) {
-    if (swapped) {
-      // Each row is made in its bitmap row, under the one made before.
-      return WalkRows(swapping, BitmapRows{top, pitch}, &in, decoder->height, rowLength, distance,
-                      [](const uint8_t*, uint32_t) {});
-    }
-    // The converter writes straight into the bitmap, a row per stride.
-    return WalkRows(plain, BufferRows{buffers}, &in, decoder->height, rowLength, distance,
-                    [&](const uint8_t* row, uint32_t y) { convert(row, rowLength, rowAt(y)); });
-  }
 
   PngScatterRoutine scatter = outputBitsPerPixel >= 8   ? path->scatterBytes
                               : outputBitsPerPixel == 4 ? PngScatter4Bit
@@ -323,9 +317,11 @@ int PngRowBandWalk::Advance(const uint8_t* bytes, uint64_t base, uint64_t end) {
   const RowRoutines routines = {unfilter_, pair_};
   int walked;
   if (swapped_) {
+    // Each row is made in its bitmap row, under the one made before.
     walked = WalkRowsFrom(routines, BitmapRows{top_, pitch_}, &in, next_, last, &above_, rowLength_,
                           distance_, [](const uint8_t*, uint32_t) {});
   } else {
+    // The converter writes straight into the bitmap, a row per pitch.
     const RowBuffers buffers = {{buffers_, buffers_ + slot_, buffers_ + 2 * slot_}};
     walked = WalkRowsFrom(routines, BufferRows{buffers}, &in, next_, last, &above_, rowLength_,
                           distance_, [&](const uint8_t* row, uint32_t y) {
@@ -333,8 +329,8 @@ int PngRowBandWalk::Advance(const uint8_t* bytes, uint64_t base, uint64_t end) {
                           });
     // A None row is its own bytes in the stream, which may go before the
     // next band: the row above is kept in a buffer of the walk's own.
-    if (walked && above_ && above_ != buffers.rows[0] && above_ != buffers.rows[1] &&
-        above_ != buffers.rows[2]) {
+    if (walked && last < height_ && above_ && above_ != buffers.rows[0] &&
+        above_ != buffers.rows[1] && above_ != buffers.rows[2]) {
       memcpy(buffers.rows[0], above_, rowLength_);
       above_ = buffers.rows[0];
     }
