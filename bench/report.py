@@ -129,7 +129,54 @@ def decode_tables(rows, out):
     return groups, chart
 
 
-def road_table(rows, out):
+def scaling_base(tool, base):
+    """The one-job row a row's "vs one job" compares with, or None."""
+    if "RLE" in tool:
+        return None
+    for family in ("quorvel-cli --jobs", "I/O floor --jobs"):
+        if tool.startswith(family):
+            return base.get(f"{family} 1")
+    return None
+
+
+def road_floors(rows, decode_files, out):
+    """One job's road against what the file system costs (the I/O floor) and
+    what the decode of the same files costs at its floor, in memory."""
+    seconds = {r["tool"]: float(r["median_s"]) for r in rows}
+    io = seconds.get("I/O floor --jobs 1")
+    ours = seconds.get("quorvel-cli --jobs 1")
+    if io is None or ours is None:
+        return
+    road_files = {r["tool"]: int(r["files"]) for r in rows}["quorvel-cli --jobs 1"]
+    rgba = [f for f in decode_files if f.get("ctype") == "6"]
+    decode_floor = sum(float(f["floor"]) for f in rgba if f.get("floor"))
+    one_step = sum(float(f["ours (one step)"]) for f in rgba if f.get("ours (one step)"))
+    out.append("")
+    out.append("One job against its floors: the I/O floor above, and the decode floor of the same "
+               f"{len(rgba)} RGBA files (libdeflate's raw inflate and one memcpy, per file, from "
+               "the decode table's run, files in memory). A tool's \"x the floors\" is its time "
+               "over the two floors together; the floors' \"vs gm mogrify\" is the most any "
+               "converter of these files could be ahead of it here.")
+    out.append("")
+    out.append("| | seconds | x the floors | vs gm mogrify |")
+    out.append("|---|---:|---:|---:|")
+    floors = io + decode_floor if rgba and len(rgba) == road_files else None
+    gm = seconds.get("gm mogrify")
+    entries = [("I/O floor, one job", io)]
+    if floors is not None:
+        entries += [("decode floor of the same files", decode_floor),
+                    ("the two floors together", floors),
+                    ("our one-step decode of the same files, in memory", one_step)]
+    entries.append(("quorvel-cli --jobs 1 (road)", ours))
+    if gm:
+        entries.append(("gm mogrify (road)", gm))
+    for label, value in entries:
+        times = f"{value / floors:.2f}x" if floors else ""
+        vs_gm = f"{gm / value:.2f}x" if gm else ""
+        out.append(f"| {label} | {value:.2f} | {times} | {vs_gm} |")
+
+
+def road_table(rows, out, decode_files=()):
     if not rows:
         out.append("Not run (no `quorvel-cli` or `--no-road`).")
         return
@@ -137,7 +184,6 @@ def road_table(rows, out):
     pillow = base.get("Pillow open+save")
     gm = base.get("gm mogrify")
     convert = base.get("ImageMagick convert")
-    one_job = base.get("quorvel-cli --jobs 1")
     out.append("| tool | jobs | files (written) | median s | files/s | Mpixel/s | page faults / file | "
                "CPU ms / file | vs gm mogrify | vs Pillow | vs convert | vs one job |")
     out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
@@ -147,7 +193,8 @@ def road_table(rows, out):
         vs_p = f"{fps / pillow:.2f}x" if pillow else ""
         vs_c = f"{fps / convert:.2f}x" if convert else ""
         vs_1 = ""
-        if one_job and r["tool"].startswith("quorvel-cli --jobs") and "RLE" not in r["tool"]:
+        one_job = scaling_base(r["tool"], base)
+        if one_job:
             speedup = fps / one_job
             vs_1 = f"{speedup:.2f}x ({speedup / int(r['jobs']):.2f} N)"
         faults = f"{float(r['faults_per_file']):,.0f}" if "faults_per_file" in r else ""
@@ -177,6 +224,7 @@ def road_table(rows, out):
         out.append("| jobs | ours files/s | gm mogrify (xargs -P N) | Pillow (xargs -P N) |")
         out.append("|---:|---:|---:|---:|")
         out.extend(lines)
+    road_floors(rows, decode_files, out)
 
 
 def memory_table(rows, out):
@@ -395,12 +443,16 @@ def main():
                "file (the real binaries, `MAGICK_THREAD_LIMIT=1`), Pillow's open and save over all "
                "files in one process, and gm mogrify and Pillow under `xargs -P N` against "
                "`--jobs N`; the peers write uncompressed TGA files, as `--uncompressed` does. "
+               "The I/O floor rows read every file and write a TGA file of the size ours writes "
+               "beside it, through our write-then-replace steps, from a reused buffer, with no "
+               "decode: what the file system alone costs any converter of these files. "
                "Repetitions are interleaved across the tools. Page faults and CPU time (user and "
                "system, the whole process tree) are per file, from the median run. "
                "\"vs one job\" is the speed-up over `--jobs 1` and, in brackets, that speed-up "
                "over the job count.")
     out.append("")
-    road_table(read_tsv(os.path.join(res, "road.tsv")), out)
+    road_table(read_tsv(os.path.join(res, "road.tsv")), out,
+               read_tsv(os.path.join(res, "decode-files.tsv")))
     out.append("")
     out.append("## RLE size against Pillow")
     out.append("")

@@ -2,7 +2,7 @@
 """The road, PNG file to TGA file on disk, for quorvel-cli and its peers.
 
 Usage: road_bench.py --list LIST --workdir DIR --out TSV --memory TSV
-                     [--cli PATH] [--reps N] [--jobs N,N,...]
+                     [--cli PATH] [--io-floor PATH] [--reps N] [--jobs N,N,...]
 
 LIST has lines "<set>\t<path>"; only the RGBA files (colour type 6, which is
 what the converter accepts) are driven down the road, so that every tool
@@ -15,7 +15,11 @@ caller gives one), and each tool writes its TGA files there or into DIR/out:
     thread each (MAGICK_THREAD_LIMIT=1);
   - Pillow, open and save, all files in one Python process;
   - for each job count N above 1, gm mogrify and Pillow under `xargs -P N`,
-    against `quorvel-cli --jobs N`.
+    against `quorvel-cli --jobs N`;
+  - the I/O floor (road_io_floor) at each job count: every file read and a
+    TGA file of the size ours writes put beside it through the same
+    write-then-replace steps, from a reused buffer, with no decode. It is
+    what the file system costs any converter of these files.
 Each is run N times, the repetitions interleaved (every tool once, then
 every tool again), so that a change in the machine's load falls on all of
 them; the TSV has the median wall time of the N runs, and per file the page
@@ -143,6 +147,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--memory", required=True)
     parser.add_argument("--cli")
+    parser.add_argument("--io-floor")
     parser.add_argument("--reps", type=int, default=3)
     parser.add_argument("--jobs", default="1")
     parser.add_argument("--skip-convert", action="store_true")
@@ -185,6 +190,10 @@ def main():
                           None, indir, None))
         tools.append(("quorvel-cli --jobs 1, RLE", 1, cli_command(args.cli, 1, files, rle=True),
                       None, indir, None))
+    if args.io_floor:
+        for jobs in job_counts:
+            tools.append((f"I/O floor --jobs {jobs}", jobs,
+                          [args.io_floor, "--jobs", str(jobs), "--"] + files, None, indir, None))
     # It writes each file beside its input, as quorvel-cli does.
     gm_mogrify = [GM, "mogrify", "-format", "tga"]
     if gm:
