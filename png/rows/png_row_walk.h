@@ -107,7 +107,6 @@ class PngRowBandWalk {
   // The stream offset of the first row not made yet: every byte before it
   // may go.
   uint64_t NextRowOffset() const { return uint64_t{next_} * (uint64_t{rowLength_} + 1); }
-  bool Done() const { return next_ == height_; }
 
  private:
   PngUnfilterRoutine unfilter_ = nullptr;

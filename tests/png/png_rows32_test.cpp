@@ -43,16 +43,22 @@ using quorvel::test::ZlibStrategy;
 // Bytes the walk must not write: the gaps between pitched rows.
 constexpr uint8_t UNTOUCHED = 0x5A;
 
-struct Decoded {
+// Loaded, not decoded: where the decode is the step under test.
+struct Loaded {
   PngDecoder d{};
-  explicit Decoded(const Bytes& file) {
+  explicit Loaded(const Bytes& file) {
     PngInit(&d);
-    ok = PngLoadMemory(&d, file.data(), static_cast<uint32_t>(file.size())) && PngDecode(&d);
+    ok = PngLoadMemory(&d, file.data(), static_cast<uint32_t>(file.size()));
   }
-  ~Decoded() { PngRelease(&d); }
-  Decoded(const Decoded&) = delete;
-  Decoded& operator=(const Decoded&) = delete;
+  ~Loaded() { PngRelease(&d); }
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
   bool ok = false;
+};
+
+// Loaded and decoded.
+struct Decoded : Loaded {
+  explicit Decoded(const Bytes& file) : Loaded(file) { ok = ok && PngDecode(&d); }
 };
 
 // Every PNG suite file, then generated images of every pair at a few sizes,
@@ -275,19 +281,6 @@ TEST_P(PngRowsTo, ATargetWithoutMemoryIsABitmapThatCannotBeMade) {
     EXPECT_EQ(grid.asked, 1);
   }
 }
-
-// Loaded, not decoded: the decode is the step under test.
-struct Loaded {
-  PngDecoder d{};
-  explicit Loaded(const Bytes& file) {
-    PngInit(&d);
-    ok = PngLoadMemory(&d, file.data(), static_cast<uint32_t>(file.size()));
-  }
-  ~Loaded() { PngRelease(&d); }
-  Loaded(const Loaded&) = delete;
-  Loaded& operator=(const Loaded&) = delete;
-  bool ok = false;
-};
 
 // Plain RGBA images whose streams run over many small bands: rows of every
 // filter type over content that compresses, made by zlib in every way it
