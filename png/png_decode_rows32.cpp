@@ -1,9 +1,10 @@
-// PngDecode and PngDecodeRows32 as one step. A plain RGBA image is inflated
-// into a small band instead of a whole-image rawData: after every block of
-// the stream the rows that are complete are unfiltered straight into the
-// target, from bytes that are still in cache, and the band keeps only the
-// window that later matches reach back into. Every other image, and every
-// case the band cannot serve, takes the two steps one after the other.
+// PngDecode and PngDecodeRows32 as one step. An RGBA image, plain or
+// interlaced, is inflated into a small band instead of a whole-image
+// rawData: after every block of the stream the rows that are complete are
+// unfiltered straight into the target (an interlaced image's pass rows
+// placed there), from bytes that are still in cache, and the band keeps only
+// the window that later matches reach back into. Every other image, and
+// every case the band cannot serve, takes the two steps one after the other.
 
 #include <algorithm>
 #include <cstring>
@@ -72,10 +73,10 @@ void MakeRemainingRows(Band* band, PngInflateOutput* out) {
   }
 }
 
-// Whether the image goes the banded way: plain, of a raw size PngDecode
-// takes, and of the one format whose rows PngDecodeRows32 writes as they are.
+// Whether the image goes the banded way: of a raw size PngDecode takes, and
+// of the one format whose rows PngDecodeRows32 writes as they are.
 bool Banded(const PngDecoder* decoder, int allTypes, PngPixelFormat* code) {
-  if (decoder->state != PNG_STATE_LOADED || decoder->interlace != 0) return false;
+  if (decoder->state != PNG_STATE_LOADED) return false;
   *code = PngRows32DirectFormat(decoder, allTypes);
   return *code != 0 && PngRawSize(decoder) != 0;
 }

@@ -43,8 +43,9 @@ int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int al
 // PngDecode then PngDecodeRows32, as one step: the same rows, results and
 // errors. A failure leaves the record as the failing step leaves it, so its
 // state tells which one it was: PNG_STATE_LOADED the decode,
-// PNG_STATE_DECODED the rows. A plain image of 32-bit rows is decoded a band
-// at a time, each band's rows unfiltered as the inflate makes them; it then
+// PNG_STATE_DECODED the rows. An image of 32-bit rows, plain or interlaced,
+// is decoded a band at a time, each band's rows unfiltered as the inflate
+// makes them; it then
 // needs no whole-image rawData (rawData stays null) and the file is held
 // until the inflate ends, so the target is asked for before the stream is
 // read, and may be asked for when the decode then fails. Every other image

@@ -1,4 +1,5 @@
-// Scanline unfiltering and Adam7 assembly: one forward walk over rawData.
+// Scanline unfiltering and Adam7 assembly: one forward walk over the
+// filtered rows, whole in rawData or a band at a time.
 //
 // rawData holds filtered rows, each a filter-type byte and then the row's
 // bytes; for an interlaced image the rows of pass 1, then pass 2, ... pass 7,
@@ -102,14 +103,6 @@ int WalkRowsFrom(RowRoutines routines, const Rows& rows, const uint8_t** in, uin
   return 1;
 }
 
-// WalkRowsFrom over a whole image or pass.
-template <typename Rows, typename Place>
-int WalkRows(RowRoutines routines, const Rows& rows, const uint8_t** in, uint32_t height,
-             uint32_t length, uint32_t distance, Place place) {
-  const uint8_t* prev = nullptr;
-  return WalkRowsFrom(routines, rows, in, 0, height, &prev, length, distance, place);
-}
-
 }  // namespace
 
 uint64_t PngBitmapStride(uint32_t width, uint32_t outputBitsPerPixel) {
@@ -194,87 +187,10 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
   // rawSize is what the inflate filled; the geometry must describe exactly
   // those bytes before any of them is read.
   if (!decoder || !decoder->rawData || PngRawSize64(decoder) != decoder->rawSize) return 0;
-  // A plain image is the band walk over the whole of rawData at once.
-  if (decoder->interlace == 0) {
-    PngRowBandWalk walk;
-    return walk.Begin(decoder, top, pitch, format, path) &&
-           walk.Advance(decoder->rawData, 0, decoder->rawSize);
-  }
-  WalkPlan plan;
-  if (!PlanWalk(decoder, top, pitch, format, path, &plan)) return 0;
-  const uint32_t outputBitsPerPixel = plan.outputBitsPerPixel;
-  const uint32_t bitsPerPixel = plan.bitsPerPixel;
-  const uint32_t distance = plan.distance;
-  const uint32_t rowLength = plan.rowLength;  // < rawSize
-  const uint32_t stride = plan.stride;
-  const PngRowConverter convert = plan.convert;
-  const bool swapped = plan.swapped;
-
-  uint64_t slot = RowSlotBytes(rowLength);
-  uint64_t rowBlockSize = 3 * slot;
-  if (rowBlockSize > SIZE_MAX) return 0;
-  PngWorkBlock rowBlock(static_cast<size_t>(rowBlockSize));
-  if (!rowBlock.bytes) return 0;
-  const RowBuffers buffers = {{rowBlock.bytes, rowBlock.bytes + slot, rowBlock.bytes + 2 * slot}};
-
-  const uint8_t* in = decoder->rawData;
-  auto rowAt = [&](size_t y) { return top + static_cast<ptrdiff_t>(y) * pitch; };
-  const RowRoutines plain = {path->unfilter, path->pair};
-  const RowRoutines swapping = {path->unfilterSwapped, path->pairSwapped};
-
-  PngScatterRoutine scatter = outputBitsPerPixel >= 8   ? path->scatterBytes
-                              : outputBitsPerPixel == 4 ? PngScatter4Bit
-                                                        : PngScatter1Bit;
-  // The converted pass row is never longer than a converted image row.
-  PngWorkBlock passBlock(static_cast<size_t>(stride) + 16);
-  if (!passBlock.bytes) return 0;
-  // The sub-byte routines OR their pixels into place.
-  if (outputBitsPerPixel < 8) {
-    for (uint32_t y = 0; y < decoder->height; ++y) PngZeroFill(rowAt(y), stride);
-  }
-
-  uint32_t passSet = PngPassSet(decoder->width, decoder->height);
-  for (int pass = 1; pass <= PNG_ADAM7_PASS_COUNT; ++pass) {
-    if (!(passSet & (1u << (pass - 1)))) continue;
-    const PngAdam7Pass& p = PNG_ADAM7_PASSES[pass - 1];
-    uint32_t passWidth = PngPassWidth(decoder->width, pass);
-    uint32_t passHeight = PngPassHeight(decoder->height, pass);
-    uint32_t passRowLength = static_cast<uint32_t>(PngRunBytes(passWidth, bitsPerPixel));
-    // Pass row r is image row yStart + (r << yShift), below height.
-    auto place = [&](const uint8_t* row, uint32_t r) {
-      size_t y = p.yStart + (static_cast<size_t>(r) << p.yShift);
-      uint32_t written = convert(row, passRowLength, passBlock.bytes);
-      scatter(pass, outputBitsPerPixel, stride, passBlock.bytes, written, rowAt(y));
-    };
-    // Swapped rows are converted already and go to their places from the
-    // row buffers.
-    auto placeSwapped = [&](const uint8_t* row, uint32_t r) {
-      size_t y = p.yStart + (static_cast<size_t>(r) << p.yShift);
-      scatter(pass, outputBitsPerPixel, stride, row, passRowLength, rowAt(y));
-    };
-    // Pass 7 holds whole image rows, the odd ones: of 8 or more bits a pixel
-    // they go straight into them, as a plain image's rows do, where the
-    // placing would copy them whole.
-    auto placeWhole = [&](const uint8_t* row, uint32_t r) {
-      convert(row, passRowLength, rowAt(p.yStart + (static_cast<size_t>(r) << p.yShift)));
-    };
-    const bool whole = p.xShift == 0 && outputBitsPerPixel >= 8;
-    const BitmapRows wholeRows{rowAt(p.yStart), pitch * (ptrdiff_t{1} << p.yShift)};
-    int walked;
-    if (swapped) {
-      walked = whole ? WalkRows(swapping, wholeRows, &in, passHeight, passRowLength, distance,
-                                [](const uint8_t*, uint32_t) {})
-                     : WalkRows(swapping, BufferRows{buffers}, &in, passHeight, passRowLength,
-                                distance, placeSwapped);
-    } else {
-      walked = whole ? WalkRows(plain, BufferRows{buffers}, &in, passHeight, passRowLength,
-                                distance, placeWhole)
-                     : WalkRows(plain, BufferRows{buffers}, &in, passHeight, passRowLength,
-                                distance, place);
-    }
-    if (!walked) return 0;
-  }
-  return 1;
+  // The band walk over the whole of rawData at once.
+  PngRowBandWalk walk;
+  return walk.Begin(decoder, top, pitch, format, path) &&
+         walk.Advance(decoder->rawData, 0, decoder->rawSize);
 }
 
 PngRowBandWalk::~PngRowBandWalk() {
@@ -284,58 +200,125 @@ PngRowBandWalk::~PngRowBandWalk() {
 int PngRowBandWalk::Begin(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
                           const PngRowPath* path) {
   WalkPlan plan;
-  if (buffers_ || !PlanWalk(decoder, top, pitch, format, path, &plan) || decoder->interlace != 0)
-    return 0;
+  if (buffers_ || !PlanWalk(decoder, top, pitch, format, path, &plan)) return 0;
+  // Three row slots, and for an interlaced image the converted pass row,
+  // never longer than a converted image row.
   const uint64_t slot = RowSlotBytes(plan.rowLength);
-  if (3 * slot > SIZE_MAX) return 0;
-  buffers_ = static_cast<uint8_t*>(PngAlloc(static_cast<size_t>(3 * slot)));
+  const uint64_t passRowBytes = decoder->interlace ? uint64_t{plan.stride} + 16 : 0;
+  if (3 * slot + passRowBytes > SIZE_MAX) return 0;
+  buffers_ = static_cast<uint8_t*>(PngAlloc(static_cast<size_t>(3 * slot + passRowBytes)));
   if (!buffers_) return 0;
   slot_ = static_cast<size_t>(slot);
+  passRow_ = buffers_ + 3 * slot_;
   unfilter_ = plan.swapped ? path->unfilterSwapped : path->unfilter;
   pair_ = plan.swapped ? path->pairSwapped : path->pair;
   convert_ = plan.convert;
+  scatter_ = plan.outputBitsPerPixel >= 8   ? path->scatterBytes
+             : plan.outputBitsPerPixel == 4 ? PngScatter4Bit
+                                            : PngScatter1Bit;
   swapped_ = plan.swapped;
   top_ = top;
   pitch_ = pitch;
-  rowLength_ = plan.rowLength;
-  distance_ = plan.distance;
+  width_ = decoder->width;
   height_ = decoder->height;
+  bitsPerPixel_ = plan.bitsPerPixel;
+  outputBitsPerPixel_ = plan.outputBitsPerPixel;
+  stride_ = plan.stride;
+  distance_ = plan.distance;
+  if (decoder->interlace == 0) {
+    pass_ = 0;
+    rowLength_ = plan.rowLength;
+    passHeight_ = height_;
+    return 1;
+  }
+  // The sub-byte placing ORs pixels into cleared rows.
+  if (outputBitsPerPixel_ < 8) {
+    for (uint32_t y = 0; y < height_; ++y)
+      PngZeroFill(top + static_cast<ptrdiff_t>(y) * pitch, stride_);
+  }
+  passSet_ = PngPassSet(width_, height_);
+  EnterPass(1);
   return 1;
 }
 
+void PngRowBandWalk::EnterPass(int pass) {
+  while (pass <= PNG_ADAM7_PASS_COUNT && !(passSet_ & (1u << (pass - 1)))) ++pass;
+  pass_ = pass;
+  next_ = 0;
+  above_ = nullptr;
+  if (pass > PNG_ADAM7_PASS_COUNT) {
+    rowLength_ = 0;
+    passHeight_ = 0;
+    return;
+  }
+  rowLength_ = static_cast<uint32_t>(PngRunBytes(PngPassWidth(width_, pass), bitsPerPixel_));
+  passHeight_ = PngPassHeight(height_, pass);
+}
+
+int PngRowBandWalk::WalkPass(const uint8_t* in, uint32_t last) {
+  // A plain image is one pass that covers every row.
+  const PngAdam7Pass p = pass_ == 0 ? PngAdam7Pass{0, 0, 0, 0} : PNG_ADAM7_PASSES[pass_ - 1];
+  uint8_t* const first = top_ + static_cast<ptrdiff_t>(p.yStart) * pitch_;
+  const ptrdiff_t pitch = pitch_ * (ptrdiff_t{1} << p.yShift);
+  const uint32_t length = rowLength_;
+  // Rows that cover their image rows whole go straight into them; a plain
+  // image's always do, and a pass 7 row of 8 or more bits a pixel.
+  const bool whole = p.xShift == 0 && (pass_ == 0 || outputBitsPerPixel_ >= 8);
+  const RowRoutines routines = {unfilter_, pair_};
+  const RowBuffers buffers = {{buffers_, buffers_ + slot_, buffers_ + 2 * slot_}};
+  auto rowAt = [&](uint32_t r) { return first + static_cast<ptrdiff_t>(r) * pitch; };
+  if (swapped_) {
+    // The swapped routines make rows converted already: in their bitmap row
+    // under the one made before, or in a buffer, placed from there.
+    if (whole) {
+      return WalkRowsFrom(routines, BitmapRows{first, pitch}, &in, next_, last, &above_, length,
+                          distance_, [](const uint8_t*, uint32_t) {});
+    }
+    return WalkRowsFrom(routines, BufferRows{buffers}, &in, next_, last, &above_, length, distance_,
+                        [&](const uint8_t* row, uint32_t r) {
+                          scatter_(pass_, outputBitsPerPixel_, stride_, row, length, rowAt(r));
+                        });
+  }
+  if (whole) {
+    return WalkRowsFrom(routines, BufferRows{buffers}, &in, next_, last, &above_, length, distance_,
+                        [&](const uint8_t* row, uint32_t r) { convert_(row, length, rowAt(r)); });
+  }
+  return WalkRowsFrom(routines, BufferRows{buffers}, &in, next_, last, &above_, length, distance_,
+                      [&](const uint8_t* row, uint32_t r) {
+                        const uint32_t written = convert_(row, length, passRow_);
+                        scatter_(pass_, outputBitsPerPixel_, stride_, passRow_, written, rowAt(r));
+                      });
+}
+
 int PngRowBandWalk::Advance(const uint8_t* bytes, uint64_t base, uint64_t end) {
-  const uint64_t step = uint64_t{rowLength_} + 1;
-  const uint64_t start = NextRowOffset();
   // Bytes of an unmade row that are gone already cannot be made up: that is
   // a failure, never rows left as they were.
-  if (!buffers_ || base > start) return 0;
-  if (end <= start) return 1;
-  const uint64_t whole = (end - start) / step;
-  const uint32_t last = static_cast<uint32_t>(whole < height_ - next_ ? next_ + whole : height_);
-  if (last == next_) return 1;
-  const uint8_t* in = bytes + (start - base);
-  const RowRoutines routines = {unfilter_, pair_};
-  int walked;
-  if (swapped_) {
-    // Each row is made in its bitmap row, under the one made before.
-    walked = WalkRowsFrom(routines, BitmapRows{top_, pitch_}, &in, next_, last, &above_, rowLength_,
-                          distance_, [](const uint8_t*, uint32_t) {});
-  } else {
-    // The converter writes straight into the bitmap, a row per pitch.
-    const RowBuffers buffers = {{buffers_, buffers_ + slot_, buffers_ + 2 * slot_}};
-    walked = WalkRowsFrom(routines, BufferRows{buffers}, &in, next_, last, &above_, rowLength_,
-                          distance_, [&](const uint8_t* row, uint32_t y) {
-                            convert_(row, rowLength_, top_ + static_cast<ptrdiff_t>(y) * pitch_);
-                          });
-    // A None row is its own bytes in the stream, which may go before the
-    // next band: the row above is kept in a buffer of the walk's own.
-    if (walked && last < height_ && above_ && above_ != buffers.rows[0] &&
-        above_ != buffers.rows[1] && above_ != buffers.rows[2]) {
-      memcpy(buffers.rows[0], above_, rowLength_);
-      above_ = buffers.rows[0];
+  if (!buffers_ || base > NextRowOffset()) return 0;
+  while (next_ < passHeight_) {
+    const uint64_t start = NextRowOffset();
+    const uint64_t step = uint64_t{rowLength_} + 1;
+    if (end <= start) return 1;
+    const uint64_t whole = (end - start) / step;
+    const uint32_t last =
+        static_cast<uint32_t>(whole < passHeight_ - next_ ? next_ + whole : passHeight_);
+    if (last == next_) return 1;
+    if (!WalkPass(bytes + (start - base), last)) return 0;
+    next_ = last;
+    if (next_ < passHeight_) {
+      // A None row is its own bytes in the stream, which may go before the
+      // next band: the row above is kept in a buffer of the walk's own.
+      // (The swapped routines write every row, None included, in a buffer
+      // or in the picture.)
+      const uint8_t* const slots[3] = {buffers_, buffers_ + slot_, buffers_ + 2 * slot_};
+      if (!swapped_ && above_ && above_ != slots[0] && above_ != slots[1] && above_ != slots[2]) {
+        memcpy(buffers_, above_, rowLength_);
+        above_ = buffers_;
+      }
+      return 1;
     }
+    if (pass_ == 0) return 1;
+    passStart_ += uint64_t{passHeight_} * step;
+    EnterPass(pass_ + 1);
   }
-  if (!walked) return 0;
-  next_ = last;
   return 1;
 }

@@ -83,11 +83,12 @@ int PngUnfilterRowsReference(const PngDecoder* decoder, void* bits, uint32_t for
 int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
                       const PngRowPath* path);
 
-// The walk of a plain (not interlaced) image into rows `pitch` apart, as
-// PngUnfilterRowsTo makes them, a band at a time: the rows are unfiltered as
-// the inflate delivers their bytes, while those are still in cache, and the
-// stream never needs to lie whole in memory. The same bytes in the picture
-// as PngUnfilterRowsTo over the same stream.
+// The walk of an image into rows `pitch` apart, as PngUnfilterRowsTo makes
+// them, a band at a time: the rows are unfiltered (and an interlaced
+// image's pass rows placed) as the inflate delivers their bytes, while those
+// are still in cache, and the stream never needs to lie whole in memory.
+// The same bytes in the picture as PngUnfilterRowsTo over the same stream;
+// PngUnfilterRowsTo is this walk over the whole of rawData at once.
 class PngRowBandWalk {
  public:
   PngRowBandWalk() = default;
@@ -96,7 +97,8 @@ class PngRowBandWalk {
   ~PngRowBandWalk();
 
   // PngUnfilterRowsTo's checks of the image, the format and the pitch, and
-  // the row buffers: 1, or 0 where it would refuse.
+  // the row buffers: 1, or 0 where it would refuse. The rows of an
+  // interlaced image of fewer than 8 bits a pixel are cleared here.
   int Begin(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
             const PngRowPath* path);
   // Unfilters every row not made yet that lies whole before stream offset
@@ -104,23 +106,41 @@ class PngRowBandWalk {
   // first (base at most NextRowOffset()). 1, or 0 for a filter type above 4,
   // for a base past NextRowOffset() and before a successful Begin.
   int Advance(const uint8_t* bytes, uint64_t base, uint64_t end);
-  // The stream offset of the first row not made yet: every byte before it
-  // may go.
-  uint64_t NextRowOffset() const { return uint64_t{next_} * (uint64_t{rowLength_} + 1); }
+  // The stream offset of the first row not made yet (the stream's end once
+  // every row is made): every byte before it may go.
+  uint64_t NextRowOffset() const {
+    return passStart_ + uint64_t{next_} * (uint64_t{rowLength_} + 1);
+  }
 
  private:
+  // From pass `pass` on, the first pass the image holds (past the last: the
+  // walk is done).
+  void EnterPass(int pass);
+  // Rows next_ to last - 1 of the current pass, from `in`.
+  int WalkPass(const uint8_t* in, uint32_t last);
+
   PngUnfilterRoutine unfilter_ = nullptr;
   PngUnfilterPairRoutine pair_ = nullptr;
   PngRowConverter convert_ = nullptr;
+  PngScatterRoutine scatter_ = nullptr;
   bool swapped_ = false;
   uint8_t* top_ = nullptr;
   ptrdiff_t pitch_ = 0;
-  uint32_t rowLength_ = 0;
-  uint32_t distance_ = 0;
+  uint32_t width_ = 0;
   uint32_t height_ = 0;
-  uint32_t next_ = 0;               // the first row not made yet
+  uint32_t bitsPerPixel_ = 0;
+  uint32_t outputBitsPerPixel_ = 0;
+  uint32_t stride_ = 0;
+  uint32_t distance_ = 0;
+  uint32_t passSet_ = 0;
+  int pass_ = 0;            // 0 a plain image, 1..7 the Adam7 pass, 8 done
+  uint64_t passStart_ = 0;  // stream offset of the pass's first row
+  uint32_t rowLength_ = 0;  // of the pass's rows, without the filter byte
+  uint32_t passHeight_ = 0;
+  uint32_t next_ = 0;               // the pass's first row not made yet
   const uint8_t* above_ = nullptr;  // the row above it, null before row 0
-  uint8_t* buffers_ = nullptr;      // three row slots
+  uint8_t* buffers_ = nullptr;      // three row slots, then the pass row
+  uint8_t* passRow_ = nullptr;      // a converted pass row before its placing
   size_t slot_ = 0;
 };
 

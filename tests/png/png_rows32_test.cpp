@@ -61,6 +61,34 @@ struct Decoded : Loaded {
   explicit Decoded(const Bytes& file) : Loaded(file) { ok = ok && PngDecode(&d); }
 };
 
+// The raw stream's bytes of an image of this header.
+size_t RawSizeOf(const PngHeaderFields& fields) {
+  PngDecoder shape{};
+  shape.width = fields.width;
+  shape.height = fields.height;
+  shape.bitDepth = fields.bitDepth;
+  shape.colorType = fields.colorType;
+  shape.interlace = fields.interlace;
+  return static_cast<size_t>(PngRawSize64(&shape));
+}
+
+// The offset of every row's filter byte in the raw stream of an image,
+// plain or interlaced, pass after pass.
+std::vector<size_t> FilterByteOffsets(const PngHeaderFields& fields) {
+  std::vector<size_t> offsets;
+  const uint32_t bits = PngBitsPerPixel(fields.colorType, fields.bitDepth);
+  const bool interlaced = fields.interlace != 0;
+  size_t at = 0;
+  for (int pass = interlaced ? 1 : 0; pass <= (interlaced ? 7 : 0); ++pass) {
+    if (interlaced && !(PngPassSet(fields.width, fields.height) & (1u << (pass - 1)))) continue;
+    const uint32_t w = interlaced ? PngPassWidth(fields.width, pass) : fields.width;
+    const uint32_t h = interlaced ? PngPassHeight(fields.height, pass) : fields.height;
+    const auto length = static_cast<size_t>(PngRunBytes(w, bits));
+    for (uint32_t r = 0; r < h; ++r, at += length + 1) offsets.push_back(at);
+  }
+  return offsets;
+}
+
 // Every PNG suite file, then generated images of every pair at a few sizes,
 // plain and interlaced, with random filter types (now and then a bad one).
 std::vector<std::pair<std::string, Bytes>> Inputs() {
@@ -87,27 +115,10 @@ std::vector<std::pair<std::string, Bytes>> Inputs() {
                                .bitDepth = pair[1],
                                .colorType = pair[0],
                                .interlace = interlace};
-        PngDecoder shape{};
-        shape.width = fields.width;
-        shape.height = fields.height;
-        shape.bitDepth = fields.bitDepth;
-        shape.colorType = fields.colorType;
-        shape.interlace = fields.interlace;
-        Bytes raw(static_cast<size_t>(PngRawSize64(&shape)));
+        Bytes raw(RawSizeOf(fields));
         for (uint8_t& b : raw) b = static_cast<uint8_t>(rng());
         // A filter type 0..4 in front of every row of every pass.
-        const uint32_t bits = PngBitsPerPixel(fields.colorType, fields.bitDepth);
-        size_t at = 0;
-        for (int pass = interlace ? 1 : 0; pass <= (interlace ? 7 : 0); ++pass) {
-          if (interlace && !(PngPassSet(fields.width, fields.height) & (1u << (pass - 1))))
-            continue;
-          const uint32_t w = interlace ? PngPassWidth(fields.width, pass) : fields.width;
-          const uint32_t h = interlace ? PngPassHeight(fields.height, pass) : fields.height;
-          const auto length = static_cast<size_t>(PngRunBytes(w, bits));
-          for (uint32_t r = 0; r < h; ++r, at += length + 1) {
-            raw[at] = static_cast<uint8_t>(rng() % 5);
-          }
-        }
+        for (const size_t at : FilterByteOffsets(fields)) raw[at] = static_cast<uint8_t>(rng() % 5);
         if (++k % 23 == 0 && raw.size() > 1) raw[0] = 7;
         inputs.emplace_back("generated type " + std::to_string(pair[0]) + " depth " +
                                 std::to_string(pair[1]) + " interlace " +
@@ -282,19 +293,23 @@ TEST_P(PngRowsTo, ATargetWithoutMemoryIsABitmapThatCannotBeMade) {
   }
 }
 
-// Plain RGBA images whose streams run over many small bands: rows of every
-// filter type over content that compresses, made by zlib in every way it
-// makes blocks; one of zeros, whose blocks outgrow a small band; a stream
-// cut short, one damaged in the middle, and a bad filter type late.
+// RGBA images, plain and interlaced, whose streams run over many small
+// bands: rows of every filter type over content that compresses, made by
+// zlib in every way it makes blocks; one of zeros, whose blocks outgrow a
+// small band; a stream cut short, one damaged in the middle, and a bad
+// filter type late.
 std::vector<std::pair<std::string, Bytes>> BandInputs() {
   std::vector<std::pair<std::string, Bytes>> inputs;
   std::minstd_rand rng(32);
-  for (const uint8_t depth : {8, 16}) {
-    const PngHeaderFields fields{.width = 150, .height = 90, .bitDepth = depth, .colorType = 6};
-    const size_t step = 1 + size_t{fields.width} * 4 * depth / 8;
-    Bytes raw = TestProse(step * fields.height, depth);
-    for (size_t at = 0; at < raw.size(); at += step) raw[at] = static_cast<uint8_t>(rng() % 5);
-    const std::string name = "rgba " + std::to_string(depth) + " ";
+  for (const auto& [depth, interlace] :
+       {std::pair<uint8_t, uint8_t>{8, 0}, {16, 0}, {8, 1}, {16, 1}}) {
+    const PngHeaderFields fields{
+        .width = 150, .height = 90, .bitDepth = depth, .colorType = 6, .interlace = interlace};
+    const std::vector<size_t> filterBytes = FilterByteOffsets(fields);
+    Bytes raw = TestProse(RawSizeOf(fields), depth + interlace);
+    for (const size_t at : filterBytes) raw[at] = static_cast<uint8_t>(rng() % 5);
+    const std::string name =
+        std::string(interlace ? "interlaced " : "") + "rgba " + std::to_string(depth) + " ";
     for (const auto& [label, level, strategy] : {std::tuple{"stored", 0, ZlibStrategy::Default},
                                                  {"level 1", 1, ZlibStrategy::Default},
                                                  {"level 9", 9, ZlibStrategy::Default},
@@ -318,7 +333,7 @@ std::vector<std::pair<std::string, Bytes>> BandInputs() {
     for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] ^= 0xFF;
     inputs.emplace_back(name + "damaged", PngBuilder().Ihdr(fields).Idat(damaged).Iend().Build());
     Bytes badFilter = raw;
-    badFilter[step * (fields.height - 3)] = 9;
+    badFilter[filterBytes[filterBytes.size() - 3]] = 9;
     inputs.emplace_back(name + "bad filter", PngFile(fields, badFilter));
   }
   // 40000 stored bytes, then copies from 32768 back, the farthest a match
@@ -366,6 +381,7 @@ TEST_P(PngRowsTo, OneStepIsTheTwoSteps) {
   std::vector<std::pair<std::string, Bytes>> inputs = BandInputs();
   inputs.insert(inputs.end(), AllInputs().begin(), AllInputs().end());
   int banded = 0;
+  int bandedInterlaced = 0;
   for (const auto& entry : KernelsOfRunnableMasks(PngInflateKernelsFor)) {
     SCOPED_TRACE(entry.name);
     for (const size_t blockBytes : {size_t{0}, size_t{1000}, size_t{70000}, PNG_BAND_BLOCK_BYTES}) {
@@ -400,12 +416,14 @@ TEST_P(PngRowsTo, OneStepIsTheTwoSteps) {
           if (a.result && one.d.colorType == 6) {
             EXPECT_EQ(fileLoaded, 0u);
           }
-          banded += one.d.interlace == 0 && one.d.colorType == 6;
+          banded += one.d.colorType == 6;
+          bandedInterlaced += one.d.colorType == 6 && one.d.interlace == 1;
         }
       }
     }
   }
   EXPECT_GT(banded, 100);
+  EXPECT_GT(bandedInterlaced, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, PngRowsTo,

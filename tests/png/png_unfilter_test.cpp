@@ -219,11 +219,12 @@ TEST(PngUnfilter, RefusesARecordItCannotWalkSafely) {
 TEST(PngUnfilter, WorkingMemoryThatCannotBeHadFailsWithoutLeaking) {
   Bytes raw = {0, 1, 2, 0, 3, 4, 0, 5};
   Bytes out(64, 0);
-  // Passes 1, 6, 7 of a 2 x 2 image: the row block, then the pass buffer.
+  // Passes 1, 6, 7 of a 2 x 2 image: one block holds the row buffers and
+  // the pass row.
   PngDecoder d = Decoded({2, 2, 8, 0, 1}, raw);
   d.rawSize = 7;
   long before = PlatformHeapLiveBlocks();
-  for (long grant : {0L, 1L}) {
+  for (long grant : {0L}) {
     PlatformHeapFailAfter(grant);
     EXPECT_EQ(PngUnfilterRows(&d, out.data(), PngDefaultFormat(0, 8)), 0) << grant;
     PlatformHeapFailAfter(-1);
