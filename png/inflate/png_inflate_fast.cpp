@@ -36,12 +36,23 @@ void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entri
   PngBuildFastTable(table, t->counts, symbolCount, width);
 }
 
-void BuildFixed(Tables* t) {
+// Pairing the literal entries walks the whole table (2^11 entries for most
+// dynamic blocks), which pays only over the many literals of a long block:
+// where the output has less room left than this, no block can make enough
+// of them, and the entries stay single.
+constexpr size_t PAIRING_MIN_ROOM = size_t{64} << 10;
+
+void PairLiteralsFor(Tables* t, const Output& out) {
+  if (static_cast<size_t>(out.end - out.position) >= PAIRING_MIN_ROOM)
+    PngFastPairLiterals(&t->litLen);
+}
+
+void BuildFixed(Tables* t, const Output& out) {
   uint8_t* l = t->lengths;
   memcpy(l, PNG_DEFLATE_FIXED_LITLEN_LENGTHS.data(), PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS,
             PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PngFastPairLiterals(&t->litLen);
+  PairLiteralsFor(t, out);
   uint8_t* d = t->lengths + PNG_DEFLATE_FIXED_LITLEN_SYMBOLS;
   for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS; ++s)
     d[s] = PNG_DEFLATE_FIXED_DISTANCE_BITS;
@@ -51,7 +62,7 @@ void BuildFixed(Tables* t) {
   t->fixedReady = true;
 }
 
-bool ReadDynamic(FastBits* b, Tables* t) {
+bool ReadDynamic(FastBits* b, Tables* t, const Output& out) {
   Refill(b);
   const uint32_t litLenCount = Take(b, 5) + PNG_DEFLATE_HLIT_BASE;
   const uint32_t distanceCount = Take(b, 5) + PNG_DEFLATE_HDIST_BASE;
@@ -89,7 +100,7 @@ bool ReadDynamic(FastBits* b, Tables* t) {
 
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, t->lengths, litLenCount,
             PNG_HUFFMAN_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PngFastPairLiterals(&t->litLen);
+  PairLiteralsFor(t, out);
   BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, t->lengths + litLenCount,
             distanceCount, PNG_HUFFMAN_MAX_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
   t->fixedReady = false;
@@ -194,10 +205,10 @@ int InflateWith(PngInflateSource* source, PngInflateOutput* output, FastSteps st
     if (type == PNG_DEFLATE_BTYPE_STORED) {
       ok = CopyStored(&b, &out);
     } else if (type == PNG_DEFLATE_BTYPE_FIXED) {
-      if (!tables.fixedReady) BuildFixed(&tables);
+      if (!tables.fixedReady) BuildFixed(&tables, out);
       ok = InflateBlock(&b, &tables, &out, steps);
     } else if (type == PNG_DEFLATE_BTYPE_DYNAMIC) {
-      ok = ReadDynamic(&b, &tables) && InflateBlock(&b, &tables, &out, steps);
+      ok = ReadDynamic(&b, &tables, out) && InflateBlock(&b, &tables, &out, steps);
     }
     if (!ok) return 0;
     if (!final) PngInflateAfterBlock(output, &out);
