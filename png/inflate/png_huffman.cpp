@@ -12,8 +12,21 @@ constexpr uint64_t LIMIT_MAX = 0xFFFF;
 
 void PngHuffmanCountLengths(uint16_t* counts, const uint8_t* lengths, uint32_t symbolCount,
                             uint32_t maxBits) {
-  for (uint32_t i = 0; i <= maxBits; ++i) counts[i] = 0;
-  for (uint32_t i = 0; i < symbolCount; ++i) ++counts[lengths[i]];
+  // Neighbouring symbols mostly share a length: four tallies, taken in
+  // turn, keep each increment from waiting on the one before it.
+  uint16_t tallies[4][PNG_HUFFMAN_MAX_BITS + 1] = {};
+  uint32_t i = 0;
+  for (; i + 4 <= symbolCount; i += 4) {
+    ++tallies[0][lengths[i] & PNG_HUFFMAN_MAX_BITS];
+    ++tallies[1][lengths[i + 1] & PNG_HUFFMAN_MAX_BITS];
+    ++tallies[2][lengths[i + 2] & PNG_HUFFMAN_MAX_BITS];
+    ++tallies[3][lengths[i + 3] & PNG_HUFFMAN_MAX_BITS];
+  }
+  for (; i < symbolCount; ++i) ++tallies[0][lengths[i] & PNG_HUFFMAN_MAX_BITS];
+  for (uint32_t length = 0; length <= maxBits; ++length) {
+    counts[length] = static_cast<uint16_t>(tallies[0][length] + tallies[1][length] +
+                                           tallies[2][length] + tallies[3][length]);
+  }
   counts[0] = 0;
 }
 
