@@ -358,8 +358,16 @@ template <bool NEAR_END>
     const uint32_t distance = TakeMatchNumber(b, d);
     if (distance > static_cast<size_t>(to - start)) break;
 
-    Refill(b, home);
-    e = litEntries[b->buffer & litMask];
+    // The next entry is looked up before the refill where the buffer still
+    // counts the table's bits, so that its load does not wait behind the
+    // refill; the refill only adds bits above them.
+    if (b->count >= PNG_FAST_LITLEN_BITS) {
+      e = litEntries[b->buffer & litMask];
+      Refill(b, home);
+    } else {
+      Refill(b, home);
+      e = litEntries[b->buffer & litMask];
+    }
     if constexpr (NEAR_END) {
       const size_t room = static_cast<size_t>(end - to);
       if (length > room) break;
