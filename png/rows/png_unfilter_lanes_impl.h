@@ -207,20 +207,23 @@ void PairLeadBytes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32
   }
 }
 
-template <uint32_t D, uint8_t T, bool SWAP>
+// With row 1 LAG pixels behind row 0: pixel 0 of both rows, and row 0's
+// pixels up to LAG.
+template <uint32_t D, uint8_t T, bool SWAP, uint32_t LAG>
 void PairLead(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
               uint8_t* out1, uint32_t n) {
   const uint32_t lead = D < n ? D : n;
   PairLeadBytes<D, T, SWAP>(raw0, prev, out0, lead);
-  PairRowPortable<D, T, SWAP>(raw0, prev, out0, lead, 2 * D < n ? 2 * D : n);
+  PairRowPortable<D, T, SWAP>(raw0, prev, out0, lead, (LAG + 1) * D < n ? (LAG + 1) * D : n);
   PairLeadBytes<D, T, SWAP>(raw1, out0, out1, lead);
 }
 
-template <uint32_t D, uint8_t T, bool SWAP>
+// Row 0 from pixel k on, row 1 from pixel k - LAG on.
+template <uint32_t D, uint8_t T, bool SWAP, uint32_t LAG>
 void PairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
               uint8_t* out1, uint32_t n, uint32_t k) {
   PairRowPortable<D, T, SWAP>(raw0, prev, out0, k * D, n);
-  PairRowPortable<D, T, SWAP>(raw1, out0, out1, (k - 1) * D, n);
+  PairRowPortable<D, T, SWAP>(raw1, out0, out1, (k - LAG) * D, n);
 }
 
 #endif  // __SSE2__
@@ -428,13 +431,16 @@ QUORVEL_ROW_LANES_TARGET inline __m128i PairSum(__m128i x, __m128i a, __m128i b,
 
 // Pixels of 3 or 4 bytes: both rows' pixels in one register, row 0 in the
 // low four lanes and row 1 in the high four, so one predictor serves both.
-// Row 1's up is the row 0 pixel just made, moved up from the low half.
+// Row 1 runs two pixels behind row 0, not one: its up is then the row 0
+// pixel made a step before the last, kept in a register, and the chain
+// from step to step runs through the left pixels alone.
 template <uint32_t D, uint8_t T, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void PairHalves(const uint8_t* raw0, const uint8_t* raw1,
                                          const uint8_t* prev, uint8_t* out0, uint8_t* out1,
                                          uint32_t n) {
-  PairLead<D, T, SWAP>(raw0, raw1, prev, out0, out1, n);
-  uint32_t k = 2;
+  constexpr uint32_t LAG = 2;
+  PairLead<D, T, SWAP, LAG>(raw0, raw1, prev, out0, out1, n);
+  uint32_t k = LAG + 1;
   if (k * D + 4 <= n) {
     const __m128i zero = _mm_setzero_si128();
     auto word = [](const uint8_t* p) {
@@ -445,25 +451,27 @@ QUORVEL_ROW_LANES_TARGET void PairHalves(const uint8_t* raw0, const uint8_t* raw
     auto halves = [&](const uint8_t* low, const uint8_t* high) {
       return _mm_unpacklo_epi8(_mm_unpacklo_epi32(word(low), word(high)), zero);
     };
-    __m128i a = halves(out0 + D, out1);  // left: row 0 pixel 1, row 1 pixel 0
-    __m128i c = halves(prev + D, out0);  // upleft
+    __m128i a = halves(out0 + 2 * D, out1);  // left: row 0 pixel 2, row 1 pixel 0
+    __m128i made = halves(out0 + D, out1);   // row 0 pixel 1 low: row 1's next up
+    __m128i c = halves(prev + 2 * D, out0);  // upleft
     for (; k * D + 4 <= n; ++k) {
-      __m128i x = halves(raw0 + k * D, raw1 + (k - 1) * D);
+      __m128i x = halves(raw0 + k * D, raw1 + (k - LAG) * D);
       if constexpr (SWAP) {
         constexpr int EXCHANGE = _MM_SHUFFLE(3, 0, 1, 2);
         x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, EXCHANGE), EXCHANGE);
       }
-      const __m128i b = _mm_unpacklo_epi64(LoadPixel<D>(prev + k * D), a);
+      const __m128i b = _mm_unpacklo_epi64(LoadPixel<D>(prev + k * D), made);
+      made = a;
       a = PairSum<T>(x, a, b, c);
       const __m128i bytes = _mm_packus_epi16(a, a);
       const uint32_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
       const uint32_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
       memcpy(out0 + k * D, &low, 4);
-      memcpy(out1 + (k - 1) * D, &high, 4);
+      memcpy(out1 + (k - LAG) * D, &high, 4);
       c = b;
     }
   }
-  PairTail<D, T, SWAP>(raw0, raw1, prev, out0, out1, n, k);
+  PairTail<D, T, SWAP, LAG>(raw0, raw1, prev, out0, out1, n, k);
 }
 
 // Pixels of 6 or 8 bytes fill a register each: two registers, two chains.
@@ -471,7 +479,7 @@ template <uint32_t D, uint8_t T>
 QUORVEL_ROW_LANES_TARGET void PairWhole(const uint8_t* raw0, const uint8_t* raw1,
                                         const uint8_t* prev, uint8_t* out0, uint8_t* out1,
                                         uint32_t n) {
-  PairLead<D, T, false>(raw0, raw1, prev, out0, out1, n);
+  PairLead<D, T, false, 1>(raw0, raw1, prev, out0, out1, n);
   uint32_t k = 2;
   if (k * D + 8 <= n) {
     __m128i a0 = LoadPixel<D>(out0 + D);
@@ -489,7 +497,7 @@ QUORVEL_ROW_LANES_TARGET void PairWhole(const uint8_t* raw0, const uint8_t* raw1
       c1 = b1;
     }
   }
-  PairTail<D, T, false>(raw0, raw1, prev, out0, out1, n, k);
+  PairTail<D, T, false, 1>(raw0, raw1, prev, out0, out1, n, k);
 }
 
 #endif  // __SSE2__
