@@ -181,14 +181,14 @@ void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint
   AverageRowPortable<D, SWAP>(raw, prev, out, j, n);
 }
 
-// Two Average or two Paeth rows at once, the second a pixel behind the
-// first: pixel k of row 0 and pixel k - 1 of row 1 in one step, since the
-// latter's up and upleft are row 0's pixels k - 1 and k - 2, both made
-// already. The two rows' dependency chains then run side by side. Pixels
-// 0 of both rows and pixel 1 of row 0 come first (no left neighbour, or
-// row 1 not yet started); the pixels whose wide reads would pass the
-// row's end are left to the portable loop, row 0's first since row 1's
-// need them.
+// Two Average or two Paeth rows at once, the second LAG pixels (one or
+// two) behind the first: pixel k of row 0 and pixel k - LAG of row 1 in one
+// step, since the latter's up and upleft are row 0's pixels k - LAG and
+// k - LAG - 1, both made already. The two rows' dependency chains then run
+// side by side. Pixels 0 of both rows and pixels 1 to LAG of row 0 come
+// first (no left neighbour, or row 1 not yet started); the pixels whose
+// wide reads would pass the row's end are left to the portable loop, row
+// 0's first since row 1's need them.
 template <uint32_t D, uint8_t T, bool SWAP>
 void PairRowPortable(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t from,
                      uint32_t n) {
