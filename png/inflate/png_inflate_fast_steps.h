@@ -321,8 +321,10 @@ template <bool NEAR_END>
         e = litEntries[b->buffer & litMask];
         if (PngFastIsLiteral(e)) {
           if (!PutLiterals<NEAR_END>(b, e, to, end)) break;
-          Refill(b, home);
+          // Three entries take at most 33 of the refill's 56 bits: the next
+          // lookup has real bits before the refill too.
           e = litEntries[b->buffer & litMask];
+          Refill(b, home);
           continue;
         }
       }
