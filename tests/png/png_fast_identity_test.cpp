@@ -30,6 +30,7 @@
 #include "tests/support/png_bit_source.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/png_path_compare.h"
+#include "tests/support/png_raw_layout.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ using quorvel::test::PngBitSource;
 using quorvel::test::PngBuilder;
 using quorvel::test::PngHeaderFields;
 using quorvel::test::PngHeaderForRawSize;
+using quorvel::test::RawSizeOf;
+using quorvel::test::RowStarts;
 using quorvel::test::ZlibCompressWith;
 using quorvel::test::ZlibStrategy;
 
@@ -492,36 +495,6 @@ constexpr uint32_t SIZES[][2] = {{1, 1},   {3, 2},  {5, 5},   {8, 8},   {9, 1},
 constexpr ZlibStrategy STRATEGIES[] = {ZlibStrategy::Default, ZlibStrategy::Filtered,
                                        ZlibStrategy::HuffmanOnly, ZlibStrategy::Rle,
                                        ZlibStrategy::Fixed};
-
-uint32_t RawSizeOf(const PngHeaderFields& f) {
-  PngDecoder d{};
-  d.width = f.width;
-  d.height = f.height;
-  d.bitDepth = f.bitDepth;
-  d.colorType = f.colorType;
-  d.interlace = f.interlace;
-  return PngRawSize(&d);
-}
-
-// Where each filtered row starts in rawData, passes one after the other.
-std::vector<uint32_t> RowStarts(const PngHeaderFields& f) {
-  const uint32_t bits = PngBitsPerPixel(f.colorType, f.bitDepth);
-  std::vector<uint32_t> starts;
-  uint32_t at = 0;
-  auto rows = [&](uint32_t width, uint32_t height) {
-    const auto length = static_cast<uint32_t>(PngRunBytes(width, bits)) + 1;
-    for (uint32_t y = 0; y < height; ++y, at += length) starts.push_back(at);
-  };
-  if (!f.interlace) {
-    rows(f.width, f.height);
-    return starts;
-  }
-  const uint32_t set = PngPassSet(f.width, f.height);
-  for (int pass = 1; pass <= PNG_ADAM7_PASS_COUNT; ++pass) {
-    if (set & (1u << (pass - 1))) rows(PngPassWidth(f.width, pass), PngPassHeight(f.height, pass));
-  }
-  return starts;
-}
 
 // ---- Runs of Average and Paeth rows
 // -----------------------------------------------------------------

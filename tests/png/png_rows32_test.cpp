@@ -29,6 +29,7 @@
 #include "png/rows/png_row_walk.h"
 #include "tests/support/cpu_masks.h"
 #include "tests/support/png_builder.h"
+#include "tests/support/png_raw_layout.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ using quorvel::test::Bytes;
 using quorvel::test::PngBuilder;
 using quorvel::test::PngFile;
 using quorvel::test::PngHeaderFields;
+using quorvel::test::RawSizeOf;
+using quorvel::test::RowStarts;
 using quorvel::test::TestProse;
 using quorvel::test::ZlibCompressWith;
 using quorvel::test::ZlibStrategy;
@@ -60,34 +63,6 @@ struct Loaded {
 struct Decoded : Loaded {
   explicit Decoded(const Bytes& file) : Loaded(file) { ok = ok && PngDecode(&d); }
 };
-
-// The raw stream's bytes of an image of this header.
-size_t RawSizeOf(const PngHeaderFields& fields) {
-  PngDecoder shape{};
-  shape.width = fields.width;
-  shape.height = fields.height;
-  shape.bitDepth = fields.bitDepth;
-  shape.colorType = fields.colorType;
-  shape.interlace = fields.interlace;
-  return static_cast<size_t>(PngRawSize64(&shape));
-}
-
-// The offset of every row's filter byte in the raw stream of an image,
-// plain or interlaced, pass after pass.
-std::vector<size_t> FilterByteOffsets(const PngHeaderFields& fields) {
-  std::vector<size_t> offsets;
-  const uint32_t bits = PngBitsPerPixel(fields.colorType, fields.bitDepth);
-  const bool interlaced = fields.interlace != 0;
-  size_t at = 0;
-  for (int pass = interlaced ? 1 : 0; pass <= (interlaced ? 7 : 0); ++pass) {
-    if (interlaced && !(PngPassSet(fields.width, fields.height) & (1u << (pass - 1)))) continue;
-    const uint32_t w = interlaced ? PngPassWidth(fields.width, pass) : fields.width;
-    const uint32_t h = interlaced ? PngPassHeight(fields.height, pass) : fields.height;
-    const auto length = static_cast<size_t>(PngRunBytes(w, bits));
-    for (uint32_t r = 0; r < h; ++r, at += length + 1) offsets.push_back(at);
-  }
-  return offsets;
-}
 
 // Every PNG suite file, then generated images of every pair at a few sizes,
 // plain and interlaced, with random filter types (now and then a bad one).
@@ -118,7 +93,7 @@ std::vector<std::pair<std::string, Bytes>> Inputs() {
         Bytes raw(RawSizeOf(fields));
         for (uint8_t& b : raw) b = static_cast<uint8_t>(rng());
         // A filter type 0..4 in front of every row of every pass.
-        for (const size_t at : FilterByteOffsets(fields)) raw[at] = static_cast<uint8_t>(rng() % 5);
+        for (const size_t at : RowStarts(fields)) raw[at] = static_cast<uint8_t>(rng() % 5);
         if (++k % 23 == 0 && raw.size() > 1) raw[0] = 7;
         inputs.emplace_back("generated type " + std::to_string(pair[0]) + " depth " +
                                 std::to_string(pair[1]) + " interlace " +
@@ -305,7 +280,7 @@ std::vector<std::pair<std::string, Bytes>> BandInputs() {
        {std::pair<uint8_t, uint8_t>{8, 0}, {16, 0}, {8, 1}, {16, 1}}) {
     const PngHeaderFields fields{
         .width = 150, .height = 90, .bitDepth = depth, .colorType = 6, .interlace = interlace};
-    const std::vector<size_t> filterBytes = FilterByteOffsets(fields);
+    const std::vector<uint32_t> filterBytes = RowStarts(fields);
     Bytes raw = TestProse(RawSizeOf(fields), depth + interlace);
     for (const size_t at : filterBytes) raw[at] = static_cast<uint8_t>(rng() % 5);
     const std::string name =
