@@ -41,6 +41,7 @@ using quorvel::test::PngBuilder;
 using quorvel::test::PngHeaderFields;
 using quorvel::test::PngHeaderForRawSize;
 using quorvel::test::RawSizeOf;
+using quorvel::test::RecordOf;
 using quorvel::test::RowStarts;
 using quorvel::test::ZlibCompressWith;
 using quorvel::test::ZlibStrategy;
@@ -519,12 +520,7 @@ constexpr Pair RUN_PAIRS[] = {{0, 8}, {4, 8}, {2, 8}, {6, 8}, {2, 16}, {6, 16}, 
 
 std::string CompareWalks(const PngHeaderFields& f, const std::vector<uint8_t>& types,
                          std::minstd_rand& rng) {
-  PngDecoder d{};
-  d.width = f.width;
-  d.height = f.height;
-  d.bitDepth = f.bitDepth;
-  d.colorType = f.colorType;
-  d.interlace = f.interlace;
+  PngDecoder d = RecordOf(f);
   // Exactly rawSize bytes: the walk reads no further.
   Bytes raw(RawSizeOf(f));
   for (uint8_t& b : raw) b = static_cast<uint8_t>(rng() % 4 ? rng() : 0xFF);

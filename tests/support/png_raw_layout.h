@@ -13,14 +13,20 @@
 
 namespace quorvel::test {
 
-// rawSize of a record of this header (0 when it does not fit in 32 bits).
-inline uint32_t RawSizeOf(const PngHeaderFields& f) {
+// A record with this header's image fields and nothing else.
+inline PngDecoder RecordOf(const PngHeaderFields& f) {
   PngDecoder d{};
   d.width = f.width;
   d.height = f.height;
   d.bitDepth = f.bitDepth;
   d.colorType = f.colorType;
   d.interlace = f.interlace;
+  return d;
+}
+
+// rawSize of a record of this header (0 when it does not fit in 32 bits).
+inline uint32_t RawSizeOf(const PngHeaderFields& f) {
+  const PngDecoder d = RecordOf(f);
   return PngRawSize(&d);
 }
 
