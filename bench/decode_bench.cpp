@@ -260,15 +260,14 @@ struct RowsBlock {
 };
 
 bool DecodeOursOneStep(const BenchFile& f, Output* out) {
+  // The header's colour type, read by the bench, picks the sequence, so that
+  // other files are not loaded twice.
+  if (f.colorType != 6) return DecodeOurs(f, out);
   PngDecoder decoder;
   PngInit(&decoder);
   if (!PngLoadMemory(&decoder, f.bytes.data(), uint32_t(f.bytes.size()))) {
     PngRelease(&decoder);
     return false;
-  }
-  if (decoder.colorType != 6) {
-    PngRelease(&decoder);
-    return DecodeOurs(f, out);
   }
   RowsBlock rows;
   const bool ok = PngDecodeIntoRows32(&decoder, {RowsBlock::Acquire, &rows}, 0) != 0;
