@@ -45,11 +45,10 @@ int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int al
 // state tells which one it was: PNG_STATE_LOADED the decode,
 // PNG_STATE_DECODED the rows. An image of 32-bit rows, plain or interlaced,
 // is decoded a band at a time, each band's rows unfiltered as the inflate
-// makes them; it then
-// needs no whole-image rawData (rawData stays null) and the file is held
-// until the inflate ends, so the target is asked for before the stream is
-// read, and may be asked for when the decode then fails. Every other image
-// takes the two steps.
+// makes them; it then needs no whole-image rawData (rawData stays null) and
+// the file is held until the inflate ends, so the target is asked for
+// before the stream is read, and may be asked for when the decode then
+// fails. Every other image takes the two steps.
 //
 // The band holds the window and two rows besides `blockBytes`, the room for
 // what one block of the stream makes. zlib's blocks make well under

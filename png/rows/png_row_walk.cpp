@@ -33,7 +33,15 @@ struct RowBuffers {
     if (rows[0] != a && rows[0] != b) return rows[0];
     return rows[1] != a && rows[1] != b ? rows[1] : rows[2];
   }
+  bool Holds(const uint8_t* row) const {
+    return row == rows[0] || row == rows[1] || row == rows[2];
+  }
 };
+
+// The three buffers of one block of `slot`-byte slots.
+RowBuffers SlotsOf(uint8_t* block, size_t slot) {
+  return {{block, block + slot, block + 2 * slot}};
+}
 
 // Where the walk makes row r: one of the row buffers, never the row above
 // or `other` (the first row of a pair), ...
@@ -265,7 +273,7 @@ int PngRowBandWalk::WalkPass(const uint8_t* in, uint32_t last) {
   // image's always do, and a pass 7 row of 8 or more bits a pixel.
   const bool whole = p.xShift == 0 && (pass_ == 0 || outputBitsPerPixel_ >= 8);
   const RowRoutines routines = {unfilter_, pair_};
-  const RowBuffers buffers = {{buffers_, buffers_ + slot_, buffers_ + 2 * slot_}};
+  const RowBuffers buffers = SlotsOf(buffers_, slot_);
   auto rowAt = [&](uint32_t r) { return first + static_cast<ptrdiff_t>(r) * pitch; };
   if (swapped_) {
     // The swapped routines make rows converted already: in their bitmap row
@@ -309,8 +317,7 @@ int PngRowBandWalk::Advance(const uint8_t* bytes, uint64_t base, uint64_t end) {
       // next band: the row above is kept in a buffer of the walk's own.
       // (The swapped routines write every row, None included, in a buffer
       // or in the picture.)
-      const uint8_t* const slots[3] = {buffers_, buffers_ + slot_, buffers_ + 2 * slot_};
-      if (!swapped_ && above_ && above_ != slots[0] && above_ != slots[1] && above_ != slots[2]) {
+      if (!swapped_ && above_ && !SlotsOf(buffers_, slot_).Holds(above_)) {
         memcpy(buffers_, above_, rowLength_);
         above_ = buffers_;
       }

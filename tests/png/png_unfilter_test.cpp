@@ -224,12 +224,10 @@ TEST(PngUnfilter, WorkingMemoryThatCannotBeHadFailsWithoutLeaking) {
   PngDecoder d = Decoded({2, 2, 8, 0, 1}, raw);
   d.rawSize = 7;
   long before = PlatformHeapLiveBlocks();
-  for (long grant : {0L}) {
-    PlatformHeapFailAfter(grant);
-    EXPECT_EQ(PngUnfilterRows(&d, out.data(), PngDefaultFormat(0, 8)), 0) << grant;
-    PlatformHeapFailAfter(-1);
-    EXPECT_EQ(PlatformHeapLiveBlocks(), before);
-  }
+  PlatformHeapFailAfter(0);
+  EXPECT_EQ(PngUnfilterRows(&d, out.data(), PngDefaultFormat(0, 8)), 0);
+  PlatformHeapFailAfter(-1);
+  EXPECT_EQ(PlatformHeapLiveBlocks(), before);
   EXPECT_EQ(PngUnfilterRows(&d, out.data(), PngDefaultFormat(0, 8)), 1);
   EXPECT_EQ(PlatformHeapLiveBlocks(), before);
 }
