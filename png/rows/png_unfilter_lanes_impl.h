@@ -423,6 +423,119 @@ QUORVEL_ROW_LANES_TARGET void PaethRowLanes(const uint8_t* raw, const uint8_t* p
   PaethRowPortable<D, SWAP>(raw, prev, out, j, n);
 }
 
+// Paeth for pixels of one or two bytes, too small for lanes. With the row
+// above fixed, the predictor is a function of the left byte a alone: for
+// p = up - upLeft, m = |p| and h = m / 2, it is upLeft for a in one range
+// and up for a in the range beside it, and a itself outside both:
+//   p > 0: upLeft for a in [upLeft - 2m + 1, upLeft - h - 1], up for
+//          a in [upLeft - h, upLeft + m - 1];
+//   p < 0: up for a in [upLeft - m + 1, upLeft + h], upLeft for
+//          a in [upLeft + h + 1, upLeft + 2m - 1];
+//   p = 0: a.
+// The ranges of 16 bytes are found at once in lanes; what is left on the
+// chain from byte to byte is two range tests, two selections and the add,
+// against the dozen steps of the predictor.
+struct PaethRanges {
+  alignas(16) int16_t upLow[16];
+  alignas(16) int16_t upWidth[16];
+  alignas(16) int16_t upLeftLow[16];
+  alignas(16) int16_t upLeftWidth[16];
+};
+
+QUORVEL_ROW_LANES_TARGET inline void PaethRangesOfLanes(__m128i b, __m128i c, PaethRanges* r,
+                                                        uint32_t at) {
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i p = _mm_sub_epi16(b, c);
+  const __m128i m = Abs16(p);
+  const __m128i below = _mm_srai_epi16(p, 15);
+  const __m128i h = _mm_srli_epi16(m, 1);
+  const __m128i twiceM = _mm_add_epi16(m, m);
+  const __m128i upLow = Select(below, _mm_add_epi16(_mm_sub_epi16(c, m), one), _mm_sub_epi16(c, h));
+  const __m128i upLeftLow = Select(below, _mm_add_epi16(_mm_add_epi16(c, h), one),
+                                   _mm_add_epi16(_mm_sub_epi16(c, twiceM), one));
+  _mm_store_si128(reinterpret_cast<__m128i*>(r->upLow + at), upLow);
+  _mm_store_si128(reinterpret_cast<__m128i*>(r->upWidth + at), _mm_add_epi16(m, h));
+  _mm_store_si128(reinterpret_cast<__m128i*>(r->upLeftLow + at), upLeftLow);
+  // 2m - h - 1, and no range at all where m is 0.
+  _mm_store_si128(reinterpret_cast<__m128i*>(r->upLeftWidth + at),
+                  _mm_subs_epu16(_mm_sub_epi16(twiceM, h), one));
+}
+
+// The ranges of the `count` bytes from j (at most 16), up to 16 + D bytes
+// of the row above from j - D; a short block is read from a copy, so that
+// no read passes the row.
+template <uint32_t D>
+QUORVEL_ROW_LANES_TARGET inline void PaethRangesOf(const uint8_t* prev, uint32_t j, uint32_t count,
+                                                   PaethRanges* r) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i b;
+  __m128i c;
+  if (count == 16) {
+    b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
+    c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j - D));
+  } else {
+    uint8_t block[16 + D] = {};
+    memcpy(block, prev + j - D, count + D);
+    b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + D));
+    c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  }
+  PaethRangesOfLanes(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero), r, 0);
+  PaethRangesOfLanes(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero), r, 8);
+}
+
+// The chain through `pixels` whole pixels from j; left holds the last
+// pixel made, byte by byte, in registers where the loop is unrolled.
+template <uint32_t D, bool SWAP>
+QUORVEL_ROW_LANES_TARGET inline void PaethChainRanges(const uint8_t* raw, const uint8_t* prev,
+                                                      uint8_t* out, uint32_t j,
+                                                      const PaethRanges& r, uint32_t pixels,
+                                                      uint32_t* left) {
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < pixels; ++k) {
+    for (uint32_t l = 0; l < D; ++l) {
+      const uint32_t i = k * D + l;
+      const uint32_t a = left[l];
+      // Both candidates loaded before the tests, so that the choices are
+      // selections rather than branches on the data.
+      const uint32_t up = prev[j + i];
+      const uint32_t upLeft = prev[j + i - D];
+      const bool inUp = static_cast<uint32_t>(a - r.upLow[i]) < static_cast<uint32_t>(r.upWidth[i]);
+      const bool inUpLeft =
+          static_cast<uint32_t>(a - r.upLeftLow[i]) < static_cast<uint32_t>(r.upLeftWidth[i]);
+      uint32_t predictor = inUp ? up : a;
+      predictor = inUpLeft ? upLeft : predictor;
+      const uint8_t v = Add(Raw<D, SWAP>(raw, j + i), predictor);
+      out[j + i] = v;
+      left[l] = v;
+    }
+  }
+}
+
+// From the second pixel on; a last part pixel (a row of 2-byte pixels cut
+// short, which only the tests make) is left to the portable loop.
+template <uint32_t D, bool SWAP>
+QUORVEL_ROW_LANES_TARGET void PaethRowRanges(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
+                                             uint32_t n) {
+  static_assert(16 % D == 0, "a block holds whole pixels");
+  uint32_t j = D;
+  if (j < n) {
+    uint32_t left[D];
+    for (uint32_t l = 0; l < D; ++l) left[l] = out[l];
+    PaethRanges r;
+    for (; j + 16 <= n; j += 16) {
+      PaethRangesOf<D>(prev, j, 16, &r);
+      PaethChainRanges<D, SWAP>(raw, prev, out, j, r, 16 / D, left);
+    }
+    const uint32_t pixels = (n - j) / D;
+    if (pixels > 0) {
+      PaethRangesOf<D>(prev, j, n - j, &r);
+      PaethChainRanges<D, SWAP>(raw, prev, out, j, r, pixels, left);
+      j += pixels * D;
+    }
+  }
+  PaethRowPortable<D, SWAP>(raw, prev, out, j, n);
+}
+
 template <uint8_t T>
 QUORVEL_ROW_LANES_TARGET inline __m128i PairSum(__m128i x, __m128i a, __m128i b, __m128i c) {
   if constexpr (T == PNG_ROW_FILTER_PAETH) return PaethAdd(x, a, b, c);
@@ -511,10 +624,12 @@ QUORVEL_ROW_LANES_TARGET void PaethRow(const uint8_t* raw, const uint8_t* prev, 
 #if defined(__SSE2__)
   if constexpr (D >= 3) {
     PaethRowLanes<D, SWAP>(raw, prev, out, n);
-    return;
+  } else {
+    PaethRowRanges<D, SWAP>(raw, prev, out, n);
   }
-#endif
+#else
   PaethRowPortable<D, SWAP>(raw, prev, out, lead, n);
+#endif
 }
 
 // Swapped, a None row is copied (exchanged) into `out` as well.

@@ -311,6 +311,38 @@ TEST(PngFastPaeth, VectorLanesEqualTheRuleForAllInputs) {
   }
 }
 
+// Rows of 1-byte pixels take the predictor by ranges of the left byte, not
+// by the lanes above: one row per left value a, two bytes per (up, upLeft)
+// pair. The first byte of a pair is made to come out as a (its raw byte is
+// chosen so) over upLeft in the row above, the second then meets a, up and
+// upLeft, so the rows pass every input through the routine the decoder runs.
+TEST(PngFastPaeth, RowsOfOneBytePixelsEqualTheRuleForAllInputs) {
+  constexpr uint32_t n = 2 * 65536;
+  Bytes prev(n), raw(n), expected(n), out(n);
+  for (uint32_t k = 0; k < 65536; ++k) {
+    prev[2 * k] = static_cast<uint8_t>(k);
+    prev[2 * k + 1] = static_cast<uint8_t>(k >> 8);
+  }
+  std::minstd_rand rng(11);
+  const std::vector<Level> levels = Levels();
+  std::vector<uint32_t> wrong(levels.size());
+  for (int a = 0; a < 256; ++a) {
+    for (uint32_t j = 0; j < n; ++j) {
+      const uint8_t predictor =
+          j == 0 ? prev[0] : PaethByTheRule(expected[j - 1], prev[j], prev[j - 1]);
+      raw[j] = j % 2 ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(a - predictor);
+      expected[j] = static_cast<uint8_t>(raw[j] + predictor);
+    }
+    for (size_t i = 0; i < levels.size(); ++i) {
+      const uint8_t* row =
+          levels[i].path->unfilter(PNG_ROW_FILTER_PAETH, raw.data(), prev.data(), out.data(), n, 1);
+      ASSERT_EQ(row, out.data());
+      for (uint32_t j = 0; j < n; ++j) wrong[i] += out[j] != expected[j];
+    }
+  }
+  for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(wrong[i], 0u) << levels[i].name;
+}
+
 // ---- Row routines -----------------------------------------------------------------------
 
 constexpr uint32_t ROW_SPARE = 8;  // what the walk's row buffers leave behind a row
