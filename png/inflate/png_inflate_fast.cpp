@@ -37,13 +37,42 @@ void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entri
 }
 
 // Pairing the literal entries walks the whole table (2^11 entries for most
-// dynamic blocks), which pays only over the many literals of a long block:
-// where the output has less room left than this, no block can make enough
-// of them, and the entries stay single.
+// dynamic blocks), which pays only over many pairs of literals. Where the
+// output has less room left than this, no block can make enough of them.
 constexpr size_t PAIRING_MIN_ROOM = size_t{64} << 10;
 
-void PairLiteralsFor(Tables* t, const Output& out) {
-  if (static_cast<size_t>(out.end - out.position) >= PAIRING_MIN_ROOM)
+// The code's lengths tell the share of symbols the encoder expected to be
+// literals, f, and the bytes a symbol makes, E: what is left of the image
+// then holds about room / E symbols and f^2 of them literal pairs. Blocks
+// of long matches (16-bit images repeating the row above) have few.
+constexpr uint64_t PAIRING_MIN_PAIRS = 4096;
+
+bool LiteralPairsPay(const uint8_t* litLenLengths, uint32_t litLenCount, size_t room) {
+  // Weights of 2^(15 - length): a complete code's weights sum to 2^15.
+  uint64_t literals = 0;
+  for (uint32_t s = 0; s < 256; ++s) {
+    literals += litLenLengths[s] ? (uint32_t{1} << 15) >> litLenLengths[s] : 0;
+  }
+  // Each length symbol counts its base length and half its extra span, in
+  // halves of a byte.
+  uint64_t halfBytes = 2 * literals;
+  for (uint32_t s = PNG_DEFLATE_FIRST_LENGTH_SYMBOL;
+       s < litLenCount && s <= PNG_DEFLATE_LAST_LENGTH_SYMBOL; ++s) {
+    if (!litLenLengths[s]) continue;
+    const uint32_t k = s - PNG_DEFLATE_FIRST_LENGTH_SYMBOL;
+    const uint64_t meanTwice =
+        2 * PNG_DEFLATE_LENGTH_BASE[k] + ((uint32_t{1} << PngDeflateLengthExtraBits(s)) - 1);
+    halfBytes += ((uint32_t{1} << 15) >> litLenLengths[s]) * meanTwice;
+  }
+  if (halfBytes == 0) return false;
+  // pairs = (room / E) f^2, E = halfBytes / (2 * 2^15), f = literals / 2^15.
+  const uint64_t r = room < (size_t{1} << 31) ? room : (size_t{1} << 31);
+  return (r * 2 * literals >> 15) * literals >= PAIRING_MIN_PAIRS * halfBytes;
+}
+
+void PairLiteralsFor(Tables* t, const Output& out, const uint8_t* lengths, uint32_t litLenCount) {
+  const size_t room = static_cast<size_t>(out.end - out.position);
+  if (room >= PAIRING_MIN_ROOM && LiteralPairsPay(lengths, litLenCount, room))
     PngFastPairLiterals(&t->litLen);
 }
 
@@ -52,7 +81,7 @@ void BuildFixed(Tables* t, const Output& out) {
   memcpy(l, PNG_DEFLATE_FIXED_LITLEN_LENGTHS.data(), PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS,
             PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PairLiteralsFor(t, out);
+  PairLiteralsFor(t, out, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
   uint8_t* d = t->lengths + PNG_DEFLATE_FIXED_LITLEN_SYMBOLS;
   for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS; ++s)
     d[s] = PNG_DEFLATE_FIXED_DISTANCE_BITS;
@@ -100,7 +129,7 @@ bool ReadDynamic(FastBits* b, Tables* t, const Output& out) {
 
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, t->lengths, litLenCount,
             PNG_HUFFMAN_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PairLiteralsFor(t, out);
+  PairLiteralsFor(t, out, t->lengths, litLenCount);
   BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, t->lengths + litLenCount,
             distanceCount, PNG_HUFFMAN_MAX_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
   t->fixedReady = false;
