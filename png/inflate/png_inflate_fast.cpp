@@ -47,27 +47,31 @@ constexpr size_t PAIRING_MIN_ROOM = size_t{64} << 10;
 // of long matches (16-bit images repeating the row above) have few.
 constexpr uint64_t PAIRING_MIN_PAIRS = 4096;
 
+// The share of the code space a code of `length` bits takes, out of
+// 2^PNG_HUFFMAN_MAX_BITS (a complete code's shares sum to that); none for a
+// symbol without a code.
+constexpr uint64_t CodeSpace(uint8_t length) {
+  return length ? (uint64_t{1} << PNG_HUFFMAN_MAX_BITS) >> length : 0;
+}
+
 bool LiteralPairsPay(const uint8_t* litLenLengths, uint32_t litLenCount, size_t room) {
-  // Weights of 2^(15 - length): a complete code's weights sum to 2^15.
   uint64_t literals = 0;
-  for (uint32_t s = 0; s < 256; ++s) {
-    literals += litLenLengths[s] ? (uint32_t{1} << 15) >> litLenLengths[s] : 0;
-  }
+  for (uint32_t s = 0; s < 256; ++s) literals += CodeSpace(litLenLengths[s]);
   // Each length symbol counts its base length and half its extra span, in
   // halves of a byte.
   uint64_t halfBytes = 2 * literals;
   for (uint32_t s = PNG_DEFLATE_FIRST_LENGTH_SYMBOL;
        s < litLenCount && s <= PNG_DEFLATE_LAST_LENGTH_SYMBOL; ++s) {
-    if (!litLenLengths[s]) continue;
     const uint32_t k = s - PNG_DEFLATE_FIRST_LENGTH_SYMBOL;
     const uint64_t meanTwice =
         2 * PNG_DEFLATE_LENGTH_BASE[k] + ((uint32_t{1} << PngDeflateLengthExtraBits(s)) - 1);
-    halfBytes += ((uint32_t{1} << 15) >> litLenLengths[s]) * meanTwice;
+    halfBytes += CodeSpace(litLenLengths[s]) * meanTwice;
   }
   if (halfBytes == 0) return false;
-  // pairs = (room / E) f^2, E = halfBytes / (2 * 2^15), f = literals / 2^15.
+  // pairs = (room / E) f^2, with S = 2^PNG_HUFFMAN_MAX_BITS, E = halfBytes /
+  // (2 S) and f = literals / S.
   const uint64_t r = room < (size_t{1} << 31) ? room : (size_t{1} << 31);
-  return (r * 2 * literals >> 15) * literals >= PAIRING_MIN_PAIRS * halfBytes;
+  return (r * 2 * literals >> PNG_HUFFMAN_MAX_BITS) * literals >= PAIRING_MIN_PAIRS * halfBytes;
 }
 
 void PairLiteralsFor(Tables* t, const Output& out, const uint8_t* lengths, uint32_t litLenCount) {
