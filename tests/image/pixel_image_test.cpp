@@ -86,6 +86,27 @@ TEST(PixelImage, AllocateReplacesTheBufferAndReleaseEmpties) {
   EXPECT_EQ(image.pixels, nullptr);
 }
 
+// The save copies the pixels into the file from where they lie, and that copy
+// is fastest with the first pixel 32 bytes into a cache line. Small buffers
+// come from malloc's arenas and large ones from their own mappings, cached
+// or fresh: every kind must land there and be released whole.
+TEST(PixelImage, FirstPixelSits32BytesIntoACacheLine) {
+  const long before = PlatformHeapLiveBlocks();
+  const int16_t sizes[][2] = {{1, 1}, {3, 1}, {7, 5}, {64, 64}, {300, 258}, {2048, 1024}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& size : sizes) {
+      PixelImage image{};
+      ASSERT_EQ(PixelImageAllocate(&image, size[0], size[1]), 1);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(image.pixels) % 64, 32u) << size[0] << "x" << size[1];
+      const size_t count = static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]);
+      image.pixels[0] = 1;
+      image.pixels[count - 1] = 2;  // the last pixel is inside the block
+      PixelImageRelease(&image);
+    }
+  }
+  EXPECT_EQ(PlatformHeapLiveBlocks(), before);
+}
+
 TEST(PixelImage, NonPositiveSizesKeepTheExistingBuffer) {
   ScopedImage image;
   ASSERT_EQ(PixelImageAllocate(image.get(), 4, 4), 1);
