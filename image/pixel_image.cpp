@@ -30,10 +30,9 @@ constexpr uintptr_t PIXEL_LINE_OFFSET = 32;
 constexpr size_t MAX_LEAD = CACHE_LINE;
 
 size_t LeadFor(const void* block) {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
-  size_t lead = (PIXEL_LINE_OFFSET - at) & (CACHE_LINE - 1);
-  if (lead == 0) lead = CACHE_LINE;
-  return lead;
+  const uintptr_t past =
+      (reinterpret_cast<uintptr_t>(block) - PIXEL_LINE_OFFSET) & (CACHE_LINE - 1);
+  return CACHE_LINE - past;
 }
 
 }  // namespace
