@@ -9,10 +9,12 @@
 // sanitizer; the output buffers carry a guard behind what may be written.
 //
 // Input: type (1 byte), distance (1 byte, 1 to 8), flags (1 byte: bit 0
-// a row above, bit 1 two rows at once), then the row's bytes and, with
-// bit 0, as many bytes of the row above. With bit 1 the bytes are the first
-// row, the second row and the row above, in three equal parts, and the pair
-// routine is compared with two reference rows of the type.
+// a row above, bit 1 two rows at once, bits 1 and 2 four), then the row's
+// bytes and, with bit 0, as many bytes of the row above. With bit 1 the
+// bytes are the first row, the second row and the row above, in three
+// equal parts, and the pair routine is compared with two reference rows of
+// the type; with bits 1 and 2 four rows and the row above in five parts,
+// and the swapped four-row routine with four converted reference rows.
 
 #include <algorithm>
 #include <cstddef>
@@ -134,6 +136,32 @@ void CheckRowPair(uint8_t type, uint32_t distance, const std::vector<uint8_t>& r
   }
 }
 
+// rows[0..3] under rows[4], for the swapped routines (whole 3- or 4-byte
+// pixels) into blocks of exactly the rows' bytes.
+void CheckRowQuad(uint8_t type, uint32_t distance, const std::vector<std::vector<uint8_t>>& rows) {
+  const auto n = static_cast<uint32_t>(rows[0].size());
+  const PngRowConverter convert = SwappedConverter(distance, n);
+  if (!convert) return;
+  std::vector<std::vector<uint8_t>> ref(4, std::vector<uint8_t>(n + ROW_SPARE));
+  std::vector<std::vector<uint8_t>> want(4, std::vector<uint8_t>(n));
+  const uint8_t* up = rows[4].data();
+  for (int i = 0; i < 4; ++i) {
+    up = PngUnfilterRowReference(type, rows[i].data(), up, ref[i].data(), n, distance);
+    if (!up) return;
+    convert(up, n, want[i].data());
+  }
+  std::vector<uint8_t> above(n);
+  convert(rows[4].data(), n, above.data());
+  const uint8_t* const raw[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+  for (const auto& level : FastRowKernels()) {
+    if (!level.kernel->path.quadSwapped) continue;
+    std::vector<std::vector<uint8_t>> out(4, std::vector<uint8_t>(n));
+    uint8_t* const outRows[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+    level.kernel->path.quadSwapped(type, raw, above.data(), outRows, n, distance);
+    if (out != want) Fault("the swapped four rows differ from four reference rows");
+  }
+}
+
 void CheckConverters(const std::vector<uint8_t>& row) {
   const auto count = static_cast<uint32_t>(row.size());
   for (const PngPixelFormatInfo& info : PNG_PIXEL_FORMATS) {
@@ -176,6 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool withPrev = data[2] & 1;
   const uint8_t* body = data + HEAD_BYTES;
   const size_t bodySize = size - HEAD_BYTES;
+  if ((data[2] & 6) == 6) {
+    const size_t fifth = bodySize / 5;
+    if (fifth == 0) return 0;
+    std::vector<std::vector<uint8_t>> rows;
+    for (size_t i = 0; i < 5; ++i) rows.emplace_back(body + i * fifth, body + (i + 1) * fifth);
+    CheckRowQuad(type, distance, rows);
+    return 0;
+  }
   if (data[2] & 2) {
     const size_t third = bodySize / 3;
     if (third == 0) return 0;

@@ -19,7 +19,7 @@
 #if defined(QUORVEL_PNG_ROWS_SSE41) && defined(QUORVEL_HAVE_SSSE3_ROWS)
 #define QUORVEL_HAVE_SSE41_ROWS 1
 #endif
-#if defined(QUORVEL_HAVE_SSE41_ROWS) && defined(QUORVEL_PNG_ROWS_AVX2)
+#if defined(QUORVEL_HAVE_SSE41_ROWS) && defined(QUORVEL_PNG_ROWS_AVX2_LANES)
 #define QUORVEL_HAVE_AVX2_ROWS 1
 #endif
 
@@ -62,20 +62,20 @@ PngRowConverter Avx2Converter(PngPixelFormat format) {
 constexpr PngRowKernel FAST_KERNEL = {
     {png_rows_fast::UnfilterRowFastImpl, FastConverter, PngScatterBytesFast,
      png_rows_fast::RowPairFastImpl, png_rows_fast::UnfilterRowSwappedImpl,
-     png_rows_fast::RowPairSwappedImpl},
+     png_rows_fast::RowPairSwappedImpl, nullptr},
     png_rows_fast::PaethPredictMany};
 #if defined(QUORVEL_HAVE_SSSE3_ROWS)
 constexpr PngRowKernel SSSE3_KERNEL = {
     {png_rows_fast::UnfilterRowFastImpl, Ssse3Converter, PngScatterBytesFast,
      png_rows_fast::RowPairFastImpl, png_rows_fast::UnfilterRowSwappedImpl,
-     png_rows_fast::RowPairSwappedImpl},
+     png_rows_fast::RowPairSwappedImpl, nullptr},
     png_rows_fast::PaethPredictMany};
 #endif
 #if defined(QUORVEL_HAVE_SSE41_ROWS)
 constexpr PngRowKernel SSE41_KERNEL = {
     {png_rows_sse41::UnfilterRowFastImpl, Ssse3Converter, PngScatterBytesFast,
      png_rows_sse41::RowPairFastImpl, png_rows_sse41::UnfilterRowSwappedImpl,
-     png_rows_sse41::RowPairSwappedImpl},
+     png_rows_sse41::RowPairSwappedImpl, nullptr},
     png_rows_sse41::PaethPredictMany};
 #endif
 
@@ -83,7 +83,7 @@ constexpr PngRowKernel SSE41_KERNEL = {
 constexpr PngRowKernel AVX2_KERNEL = {
     {png_rows_sse41::UnfilterRowFastImpl, Avx2Converter, PngScatterBytesFast,
      png_rows_sse41::RowPairFastImpl, png_rows_sse41::UnfilterRowSwappedImpl,
-     png_rows_sse41::RowPairSwappedImpl},
+     png_rows_sse41::RowPairSwappedImpl, png_rows_avx2::RowQuadSwappedImpl},
     png_rows_sse41::PaethPredictMany};
 #endif
 

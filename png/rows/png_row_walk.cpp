@@ -23,36 +23,53 @@
 
 namespace {
 
-// The three row buffers of the walk: the row above and the one or two rows
+// The row buffers of the walk: the row above and the one, two or four rows
 // being made never share a buffer.
+constexpr uint32_t ROW_SLOTS = 5;
+
 struct RowBuffers {
-  uint8_t* rows[3];
+  uint8_t* rows[ROW_SLOTS];
   // The first buffer that is neither `a` nor `b` (either may be null or a
   // row inside rawData).
   uint8_t* Other(const uint8_t* a, const uint8_t* b) const {
-    if (rows[0] != a && rows[0] != b) return rows[0];
-    return rows[1] != a && rows[1] != b ? rows[1] : rows[2];
+    uint32_t i = 0;
+    while (i + 1 < ROW_SLOTS && (rows[i] == a || rows[i] == b)) ++i;
+    return rows[i];
+  }
+  // The first four buffers that are not `a`.
+  void Four(const uint8_t* a, uint8_t* out[4]) const {
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < ROW_SLOTS && taken < 4; ++i) {
+      if (rows[i] != a) out[taken++] = rows[i];
+    }
   }
   bool Holds(const uint8_t* row) const {
-    return row == rows[0] || row == rows[1] || row == rows[2];
+    for (uint8_t* slot : rows) {
+      if (slot == row) return true;
+    }
+    return false;
   }
 };
 
-// The three buffers of one block of `slot`-byte slots.
+// The buffers of one block of `slot`-byte slots.
 RowBuffers SlotsOf(uint8_t* block, size_t slot) {
-  return {{block, block + slot, block + 2 * slot}};
+  RowBuffers buffers;
+  for (uint32_t i = 0; i < ROW_SLOTS; ++i) buffers.rows[i] = block + i * slot;
+  return buffers;
 }
 
 // Where the walk makes row r: one of the row buffers, never the row above
-// or `other` (the first row of a pair), ...
+// or `other` (the first row of a pair), and rows r to r + 3 four buffers
+// other than the row above, ...
 struct BufferRows {
   const RowBuffers& buffers;
   uint8_t* For(uint32_t, const uint8_t* prev, const uint8_t* other) const {
     return buffers.Other(prev, other);
   }
+  void Four(uint32_t, const uint8_t* prev, uint8_t* out[4]) const { buffers.Four(prev, out); }
 };
 
-// ... or the picture's row r itself (`pitch` bytes from row to row), for
+// ... or the picture's rows themselves (`pitch` bytes from row to row), for
 // the swapped routines.
 struct BitmapRows {
   uint8_t* top;
@@ -60,20 +77,35 @@ struct BitmapRows {
   uint8_t* For(uint32_t r, const uint8_t*, const uint8_t*) const {
     return top + static_cast<ptrdiff_t>(r) * pitch;
   }
+  void Four(uint32_t r, const uint8_t*, uint8_t* out[4]) const {
+    for (uint32_t i = 0; i < 4; ++i) out[i] = For(r + i, nullptr, nullptr);
+  }
 };
 
 // The routines a walk runs: the path's own, or its swapped ones.
 struct RowRoutines {
   PngUnfilterRoutine unfilter;
   PngUnfilterPairRoutine pair;
+  PngUnfilterQuadRoutine quad;
 };
+
+// Whether rows r to r + 3 (r + 3 below `height`) are Average or Paeth rows
+// of one type, filter bytes `step` apart from `at` on; each filter byte is
+// read only once its row is known to exist.
+bool FourOfOneChainedType(const uint8_t* at, size_t step, uint32_t r, uint32_t height) {
+  const uint8_t type = at[0];
+  if (type != PNG_ROW_FILTER_AVERAGE && type != PNG_ROW_FILTER_PAETH) return false;
+  if (r + 3 >= height) return false;
+  return at[step] == type && at[2 * step] == type && at[3 * step] == type;
+}
 
 // Unfilters rows `first` to `height` - 1, each `length` bytes from `in`
 // onwards with a filter byte in front, under the row *above (null for none),
 // and hands row r to place(row, r) in order. Leaves in *above the last row
-// made, which may lie inside the rows read (a None row). Two Average
-// or two Paeth rows in a row under a row above go to the pair routine
-// where there is one: their chains from pixel to pixel are the long ones.
+// made, which may lie inside the rows read (a None row). Four, or two,
+// Average or Paeth rows of one type in a row under a row above go to the
+// quad or pair routine where there is one: their chains from pixel to pixel
+// are the long ones.
 // Moves `in` past the rows; 0 for a filter type above 4.
 template <typename Rows, typename Place>
 int WalkRowsFrom(RowRoutines routines, const Rows& rows, const uint8_t** in, uint32_t first,
@@ -83,8 +115,19 @@ int WalkRowsFrom(RowRoutines routines, const Rows& rows, const uint8_t** in, uin
   const size_t step = size_t{length} + 1;
   const uint8_t* prev = *above;
   for (uint32_t r = first; r < height;) {
-    uint8_t* next = rows.For(r, prev, nullptr);
     const uint8_t type = at[0];
+    if (routines.quad && prev && FourOfOneChainedType(at, step, r, height)) {
+      const uint8_t* const raw[4] = {at + 1, at + step + 1, at + 2 * step + 1, at + 3 * step + 1};
+      uint8_t* out[4];
+      rows.Four(r, prev, out);
+      routines.quad(type, raw, prev, out, length, distance);
+      for (uint32_t i = 0; i < 4; ++i) place(out[i], r + i);
+      at += 4 * step;
+      r += 4;
+      prev = out[3];
+      continue;
+    }
+    uint8_t* next = rows.For(r, prev, nullptr);
     // at[step], the next row's filter byte, is read only once row r + 1 is
     // known to exist, inside rawData.
     if (routines.pair && prev && (type == PNG_ROW_FILTER_AVERAGE || type == PNG_ROW_FILTER_PAETH) &&
@@ -182,7 +225,7 @@ int PlanWalk(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t 
   return 1;
 }
 
-// The walk's three row buffers in one block, each a full row with 8 or more
+// The walk's row buffers in one block, each a full row with 8 or more
 // bytes to spare behind it: rowLength + 8 rounded up to 8 apiece.
 uint64_t RowSlotBytes(uint32_t rowLength) {
   return (static_cast<uint64_t>(rowLength) + 8 + 7) & ~uint64_t{7};
@@ -209,17 +252,18 @@ int PngRowBandWalk::Begin(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pit
                           const PngRowPath* path) {
   WalkPlan plan;
   if (buffers_ || !PlanWalk(decoder, top, pitch, format, path, &plan)) return 0;
-  // Three row slots, and for an interlaced image the converted pass row,
+  // The row slots, and for an interlaced image the converted pass row,
   // never longer than a converted image row.
   const uint64_t slot = RowSlotBytes(plan.rowLength);
   const uint64_t passRowBytes = decoder->interlace ? uint64_t{plan.stride} + 16 : 0;
-  if (3 * slot + passRowBytes > SIZE_MAX) return 0;
-  buffers_ = static_cast<uint8_t*>(PngAlloc(static_cast<size_t>(3 * slot + passRowBytes)));
+  if (ROW_SLOTS * slot + passRowBytes > SIZE_MAX) return 0;
+  buffers_ = static_cast<uint8_t*>(PngAlloc(static_cast<size_t>(ROW_SLOTS * slot + passRowBytes)));
   if (!buffers_) return 0;
   slot_ = static_cast<size_t>(slot);
-  passRow_ = buffers_ + 3 * slot_;
+  passRow_ = buffers_ + ROW_SLOTS * slot_;
   unfilter_ = plan.swapped ? path->unfilterSwapped : path->unfilter;
   pair_ = plan.swapped ? path->pairSwapped : path->pair;
+  quad_ = plan.swapped ? path->quadSwapped : nullptr;
   convert_ = plan.convert;
   scatter_ = plan.outputBitsPerPixel >= 8   ? path->scatterBytes
              : plan.outputBitsPerPixel == 4 ? PngScatter4Bit
@@ -272,7 +316,7 @@ int PngRowBandWalk::WalkPass(const uint8_t* in, uint32_t last) {
   // Rows that cover their image rows whole go straight into them; a plain
   // image's always do, and a pass 7 row of 8 or more bits a pixel.
   const bool whole = p.xShift == 0 && (pass_ == 0 || outputBitsPerPixel_ >= 8);
-  const RowRoutines routines = {unfilter_, pair_};
+  const RowRoutines routines = {unfilter_, pair_, quad_};
   const RowBuffers buffers = SlotsOf(buffers_, slot_);
   auto rowAt = [&](uint32_t r) { return first + static_cast<ptrdiff_t>(r) * pitch; };
   if (swapped_) {

@@ -46,6 +46,14 @@ using PngUnfilterPairRoutine = void (*)(uint8_t type, const uint8_t* raw0, const
                                         const uint8_t* prev, uint8_t* out0, uint8_t* out1,
                                         uint32_t n, uint32_t d);
 
+// Reconstructs four consecutive rows of n bytes of type `type`: raw[i] into
+// out[i], each under the one before and out[0] under `prev` (never null).
+// The same bytes as four calls of a PngUnfilterRoutine; the out rows are
+// neither `prev` nor each other.
+using PngUnfilterQuadRoutine = void (*)(uint8_t type, const uint8_t* const raw[4],
+                                        const uint8_t* prev, uint8_t* const out[4], uint32_t n,
+                                        uint32_t d);
+
 // The routines the walk over rawData calls: how a row is unfiltered, which
 // converter a format code selects (never null for one of the fifteen codes),
 // how a converted pass row of 8 or more bits a pixel is placed, and how two
@@ -53,12 +61,13 @@ using PngUnfilterPairRoutine = void (*)(uint8_t type, const uint8_t* raw0, const
 // at a time).
 //
 // unfilterSwapped and pairSwapped, where a path has them (both or
-// neither), unfilter 8-bit RGB and RGBA rows (distance 3 or 4) into their
-// bitmap rows at once: the raw row is read with red and blue exchanged in
-// every pixel, the row above is a result (exchanged already), and the row
-// comes out as the converter would make it, written into `out` for every
-// filter type, None included; they write exactly n bytes, so `out` may be
-// the bitmap's row itself. Null for other distances.
+// neither), and quadSwapped, where a path has it, unfilter 8-bit RGB and
+// RGBA rows (distance 3 or 4) into their bitmap rows at once: the raw row is
+// read with red and blue exchanged in every pixel, the row above is a
+// result (exchanged already), and the row comes out as the converter would
+// make it, written into `out` for every filter type, None included; they
+// write exactly n bytes, so `out` may be the bitmap's row itself. Null for
+// other distances.
 struct PngRowPath {
   PngUnfilterRoutine unfilter;
   PngRowConverter (*converter)(PngPixelFormat format);
@@ -66,6 +75,7 @@ struct PngRowPath {
   PngUnfilterPairRoutine pair;
   PngUnfilterRoutine unfilterSwapped;
   PngUnfilterPairRoutine pairSwapped;
+  PngUnfilterQuadRoutine quadSwapped;
 };
 
 // PngUnfilterRows over the routines of `path`. PngUnfilterRows takes the
@@ -121,6 +131,7 @@ class PngRowBandWalk {
 
   PngUnfilterRoutine unfilter_ = nullptr;
   PngUnfilterPairRoutine pair_ = nullptr;
+  PngUnfilterQuadRoutine quad_ = nullptr;
   PngRowConverter convert_ = nullptr;
   PngScatterRoutine scatter_ = nullptr;
   bool swapped_ = false;
@@ -139,7 +150,7 @@ class PngRowBandWalk {
   uint32_t passHeight_ = 0;
   uint32_t next_ = 0;               // the pass's first row not made yet
   const uint8_t* above_ = nullptr;  // the row above it, null before row 0
-  uint8_t* buffers_ = nullptr;      // three row slots, then the pass row
+  uint8_t* buffers_ = nullptr;      // the row slots, then the pass row
   uint8_t* passRow_ = nullptr;      // a converted pass row before its placing
   size_t slot_ = 0;
 };
@@ -162,8 +173,8 @@ struct PngRowKernel {
 extern const PngRowKernel PNG_ROW_KERNEL_REFERENCE;
 
 // The row kernels the features allow, best first (png_row_kernels.cpp):
-// - "avx2": the Paeth lanes built for SSE4.1, the AVX2 converters (the
-//   SSSE3 ones for RGB rows);
+// - "avx2": the Paeth lanes built for SSE4.1, four swapped rows at once
+//   built for AVX2, the AVX2 converters (the SSSE3 ones for RGB rows);
 // - "sse4.1": the Paeth lanes built for SSE4.1, the SSSE3 converters;
 // - "ssse3": the base lanes, the SSSE3 converters;
 // - "fast": the base lanes (SSE2 where the compiler targets it, as it does

@@ -27,9 +27,11 @@
 namespace png_rows_fast {
 #define QUORVEL_ROW_LANES_TARGET
 #define QUORVEL_ROW_LANES_SSE41 0
+#define QUORVEL_ROW_LANES_AVX2 0
 #include "png/rows/png_unfilter_lanes_impl.h"
 #undef QUORVEL_ROW_LANES_TARGET
 #undef QUORVEL_ROW_LANES_SSE41
+#undef QUORVEL_ROW_LANES_AVX2
 }  // namespace png_rows_fast
 
 // Red and blue change places in every 4-byte pixel; green and alpha stay.

@@ -3,19 +3,23 @@
 // QUORVEL_ROW_LANES_TARGET empty and QUORVEL_ROW_LANES_SSE41 0, and
 // png_unfilter_sse41.cpp inside png_rows_sse41, with the attribute that
 // builds a function for SSE4.1 and QUORVEL_ROW_LANES_SSE41 1 (SSSE3's
-// absolute value and shuffle and SSE4.1's blend may be used). Only the
-// Paeth predictor and the red-blue exchange of raw blocks differ between
+// absolute value and shuffle and SSE4.1's blend may be used);
+// png_unfilter_avx2.cpp inside png_rows_avx2, for AVX2, with
+// QUORVEL_ROW_LANES_AVX2 1 as well, which adds the four-row routine. Only
+// the Paeth predictor and the red-blue exchange of raw blocks differ between
 // the levels; the routines they sit in are copied so that they are inlined
 // into their loops.
 //
 // Two Paeth or two Average rows are made at once where the walk finds them
 // one after the other, the second a pixel behind the first, so that the
-// two rows' chains from pixel to pixel run side by side.
+// two rows' chains from pixel to pixel run side by side; with AVX2 four.
 //
-// Everything but the five entry points at the end (png_unfilter_lanes.h) has
-// internal linkage, so each file's copies are its own, built with its own
-// target. No include guard: included once by each of the two files, after
-// <cstring> and the SSE2 (and for SSE4.1 the SSSE3 and SSE4.1) intrinsics.
+// Everything but the five entry points at the end (png_unfilter_lanes.h,
+// and the four-row one of png_row_kernels.h) has internal linkage, so each
+// file's copies are its own, built with its own target. No include guard:
+// included once by each of the three files, after <cstring> and the SSE2
+// (and for SSE4.1 the SSSE3 and SSE4.1, for AVX2 all of these and AVX2's)
+// intrinsics.
 
 namespace {
 
@@ -701,6 +705,153 @@ QUORVEL_ROW_LANES_TARGET void RowPairFor(uint8_t type, const uint8_t* raw0, cons
   }
 }
 
+#if QUORVEL_ROW_LANES_AVX2
+
+// ---- Four rows at once (AVX2) ------------------------------------------------------
+
+// PaethAdd and AverageAdd on 32-byte registers, the same steps lane for
+// lane.
+QUORVEL_ROW_LANES_TARGET inline __m256i PaethAdd(__m256i x, __m256i a, __m256i b, __m256i c) {
+  const __m256i low = _mm256_set1_epi16(0xFF);
+  const __m256i p = _mm256_sub_epi16(b, c);
+  const __m256i q = _mm256_sub_epi16(a, c);
+  const __m256i pa = _mm256_abs_epi16(p);
+  const __m256i pb = _mm256_abs_epi16(q);
+  const __m256i pc = _mm256_abs_epi16(_mm256_add_epi16(p, q));
+  const __m256i notA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
+  const __m256i upOrNone =
+      _mm256_andnot_si256(_mm256_cmpgt_epi16(pb, pc), _mm256_and_si256(p, low));
+  const __m256i choice = _mm256_blendv_epi8(_mm256_and_si256(q, low), upOrNone, notA);
+  return _mm256_add_epi8(_mm256_add_epi8(x, c), choice);
+}
+
+QUORVEL_ROW_LANES_TARGET inline __m256i AverageAdd(__m256i x, __m256i a, __m256i b) {
+  return _mm256_add_epi8(x, _mm256_srli_epi16(_mm256_add_epi16(a, b), 1));
+}
+
+template <uint8_t T>
+QUORVEL_ROW_LANES_TARGET inline __m256i QuadSum(__m256i x, __m256i a, __m256i b, __m256i c) {
+  if constexpr (T == PNG_ROW_FILTER_PAETH) return PaethAdd(x, a, b, c);
+  return AverageAdd(x, a, b);
+}
+
+// Four Average or four Paeth rows of 3- or 4-byte pixels, swapped, each
+// under the one before: one pixel of every row in one 32-byte register,
+// rows 0 and 1 in the low half and rows 2 and 3 in the high one, each row
+// QUAD_LAG pixels behind the row above it. A row's up is then the pixel the
+// row above made two steps before, still in a register, and the one chain
+// from step to step serves all four rows. The pair routine's predictor is
+// bound by its instruction count rather than by its chain; here the
+// register carries twice the pixels, and two steps share their loads and
+// stores, so that each row's two pixels go in and out in 8 bytes.
+constexpr uint32_t QUAD_LAG = 2;
+// The first step of the lanes: row 3 then has its first pixel made.
+constexpr uint32_t QUAD_START = 3 * QUAD_LAG + 1;
+
+// 8 bytes from p, in the low half.
+inline __m128i Load8(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// A pixel of 3 or 4 bytes read as 4, in the low half.
+inline __m128i Load4(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return _mm_cvtsi32_si128(static_cast<int>(v));
+}
+
+// One pixel of each of the four rows, as the 16 lanes of a register.
+QUORVEL_ROW_LANES_TARGET inline __m256i QuadPixels(const uint8_t* p0, const uint8_t* p1,
+                                                   const uint8_t* p2, const uint8_t* p3) {
+  const __m128i low = _mm_unpacklo_epi32(Load4(p0), Load4(p1));
+  const __m128i high = _mm_unpacklo_epi32(Load4(p2), Load4(p3));
+  return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(low, high));
+}
+
+// Two steps' raw bytes of two rows, 8 from each, in the shuffle's `order`.
+QUORVEL_ROW_LANES_TARGET inline __m128i RawRowsOfTwo(const uint8_t* p0, const uint8_t* p1,
+                                                     __m128i order) {
+  return _mm_shuffle_epi8(_mm_unpacklo_epi64(Load8(p0), Load8(p1)), order);
+}
+
+template <uint32_t D, uint8_t T>
+QUORVEL_ROW_LANES_TARGET void QuadSwapped(const uint8_t* const raw[4], const uint8_t* prev,
+                                          uint8_t* const out[4], uint32_t n) {
+  // Two steps read and write 8 bytes of each row from pixel k on.
+  if (QUAD_START * D + 8 > n) {
+    RowPair<D, T, true>(raw[0], raw[1], prev, out[0], out[1], n);
+    RowPair<D, T, true>(raw[2], raw[3], out[1], out[2], out[3], n);
+    return;
+  }
+  // The pixels before the lanes': the first of each row has no left
+  // neighbour, and row i goes up to pixel QUAD_START - LAG i - 1.
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint8_t* above = i == 0 ? prev : out[i - 1];
+    PairLeadBytes<D, T, true>(raw[i], above, out[i], D);
+    PairRowPortable<D, T, true>(raw[i], above, out[i], D, (QUAD_START - QUAD_LAG * i) * D);
+  }
+  // Two steps' raw bytes, row 0 and 1 (or 2 and 3) beside each other,
+  // swapped, each pixel in 4 bytes: pixel k of both rows, then k + 1.
+  const __m128i order = D == 4
+                            ? _mm_setr_epi8(2, 1, 0, 3, 10, 9, 8, 11, 6, 5, 4, 7, 14, 13, 12, 15)
+                            : _mm_setr_epi8(2, 1, 0, -1, 10, 9, 8, -1, 5, 4, 3, -1, 13, 12, 11, -1);
+  // The row above's two pixels, each in 4 bytes.
+  const __m128i upOrder =
+      D == 4 ? _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1)
+             : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  // Made bytes, per half two steps of two rows, to each row's 8 bytes.
+  const __m256i byRow =
+      D == 4 ? _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8,
+                                9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15)
+             : _mm256_setr_epi8(0, 1, 2, 8, 9, 10, -1, -1, 4, 5, 6, 12, 13, 14, -1, -1, 0, 1, 2, 8,
+                                9, 10, -1, -1, 4, 5, 6, 12, 13, 14, -1, -1);
+  uint32_t k = QUAD_START;
+  // Each row's pixel before the step (its left), the one before that
+  // (rows 0 to 2: the ups of rows 1 to 3; row 3's is not used), and upleft.
+  constexpr uint32_t L = QUAD_LAG;
+  __m256i a = QuadPixels(out[0] + (k - 1) * D, out[1] + (k - 1 - L) * D,
+                         out[2] + (k - 1 - 2 * L) * D, out[3] + (k - 1 - 3 * L) * D);
+  __m256i before = QuadPixels(out[0] + (k - 2) * D, out[1] + (k - 2 - L) * D,
+                              out[2] + (k - 2 - 2 * L) * D, out[3]);
+  __m256i c = QuadPixels(prev + (k - 1) * D, out[0] + (k - 1 - L) * D, out[1] + (k - 1 - 2 * L) * D,
+                         out[2] + (k - 1 - 3 * L) * D);
+  for (; k * D + 8 <= n; k += 2) {
+    const __m128i low = RawRowsOfTwo(raw[0] + k * D, raw[1] + (k - L) * D, order);
+    const __m128i high = RawRowsOfTwo(raw[2] + (k - 2 * L) * D, raw[3] + (k - 3 * L) * D, order);
+    const __m256i x0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(low, high));
+    const __m256i x1 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi64(low, high));
+    // Row 0's ups from the row above, rows 1 to 3's from the register of
+    // the row above them, one row down.
+    const __m128i up = _mm_cvtepu8_epi16(_mm_shuffle_epi8(Load8(prev + k * D), upOrder));
+    constexpr int DOWN = _MM_SHUFFLE(2, 1, 0, 0);
+    const __m256i b0 = _mm256_blend_epi32(_mm256_permute4x64_epi64(before, DOWN),
+                                          _mm256_castsi128_si256(up), 0x03);
+    const __m256i a0 = QuadSum<T>(x0, a, b0, c);
+    const __m256i b1 = _mm256_blend_epi32(_mm256_permute4x64_epi64(a, DOWN),
+                                          _mm256_castsi128_si256(_mm_unpackhi_epi64(up, up)), 0x03);
+    const __m256i a1 = QuadSum<T>(x1, a0, b1, b0);
+    before = a0;
+    a = a1;
+    c = b1;
+    // 3-byte pixels store 2 bytes past the two, which the next step or the
+    // rows' last pixels write again, inside the row.
+    const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(a0, a1), byRow);
+    const __m128i rows01 = _mm256_castsi256_si128(bytes);
+    const __m128i rows23 = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + k * D), rows01);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[1] + (k - QUAD_LAG) * D),
+                     _mm_unpackhi_epi64(rows01, rows01));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2] + (k - 2 * QUAD_LAG) * D), rows23);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[3] + (k - 3 * QUAD_LAG) * D),
+                     _mm_unpackhi_epi64(rows23, rows23));
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    PairRowPortable<D, T, true>(raw[i], i == 0 ? prev : out[i - 1], out[i], (k - L * i) * D, n);
+  }
+}
+
+#endif  // QUORVEL_ROW_LANES_AVX2
+
 }  // namespace
 
 // ---- The entry points ------------------------------------------------------------
@@ -784,6 +935,27 @@ QUORVEL_ROW_LANES_TARGET void RowPairSwappedImpl(uint8_t type, const uint8_t* ra
   if (d == 3) RowPairFor<3, true>(type, raw0, raw1, prev, out0, out1, n);
   if (d == 4) RowPairFor<4, true>(type, raw0, raw1, prev, out0, out1, n);
 }
+
+#if QUORVEL_ROW_LANES_AVX2
+QUORVEL_ROW_LANES_TARGET void RowQuadSwappedImpl(uint8_t type, const uint8_t* const raw[4],
+                                                 const uint8_t* prev, uint8_t* const out[4],
+                                                 uint32_t n, uint32_t d) {
+  const bool chained = type == PNG_ROW_FILTER_AVERAGE || type == PNG_ROW_FILTER_PAETH;
+  if (chained && (d == 3 || d == 4)) {
+    const bool paeth = type == PNG_ROW_FILTER_PAETH;
+    if (d == 3) {
+      paeth ? QuadSwapped<3, PNG_ROW_FILTER_PAETH>(raw, prev, out, n)
+            : QuadSwapped<3, PNG_ROW_FILTER_AVERAGE>(raw, prev, out, n);
+    } else {
+      paeth ? QuadSwapped<4, PNG_ROW_FILTER_PAETH>(raw, prev, out, n)
+            : QuadSwapped<4, PNG_ROW_FILTER_AVERAGE>(raw, prev, out, n);
+    }
+    return;
+  }
+  RowPairSwappedImpl(type, raw[0], raw[1], prev, out[0], out[1], n, d);
+  RowPairSwappedImpl(type, raw[2], raw[3], out[1], out[2], out[3], n, d);
+}
+#endif
 
 QUORVEL_ROW_LANES_TARGET void PaethPredictMany(const uint8_t* left, const uint8_t* up,
                                                const uint8_t* upLeft, uint8_t* out, size_t count) {

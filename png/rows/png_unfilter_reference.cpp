@@ -153,5 +153,6 @@ void PngScatter4Bit(int pass, uint32_t, uint32_t stride, const uint8_t* passRow,
 }
 
 const PngRowKernel PNG_ROW_KERNEL_REFERENCE = {
-    {PngUnfilterRowReference, ReferenceConverter, PngScatterBytes, nullptr, nullptr, nullptr},
+    {PngUnfilterRowReference, ReferenceConverter, PngScatterBytes, nullptr, nullptr, nullptr,
+     nullptr},
     PaethPredictManyReference};

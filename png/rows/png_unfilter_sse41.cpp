@@ -19,8 +19,10 @@
 namespace png_rows_sse41 {
 #define QUORVEL_ROW_LANES_TARGET [[gnu::target("sse4.1")]]
 #define QUORVEL_ROW_LANES_SSE41 1
+#define QUORVEL_ROW_LANES_AVX2 0
 #include "png/rows/png_unfilter_lanes_impl.h"
 #undef QUORVEL_ROW_LANES_TARGET
 #undef QUORVEL_ROW_LANES_SSE41
+#undef QUORVEL_ROW_LANES_AVX2
 }  // namespace png_rows_sse41
 #endif

@@ -436,14 +436,17 @@ TEST(PngFastRows, RowPairGivesTwoReferenceRows) {
 }
 
 // The swapped routines make the reference row as the converter turns it,
-// one row at a time and two at once, into blocks of exactly the row's
-// bytes: a write past them is a heap overflow under the sanitizers. The
-// row above they are given is the converted reference row.
+// one row at a time, two and four at once, into blocks of exactly the
+// row's bytes: a write past them is a heap overflow under the sanitizers.
+// The row above they are given is the converted reference row. The widths
+// reach past the first steps of the four-row lanes and end at every point
+// of their two-pixel steps.
 TEST(PngFastRows, SwappedRowsAreTheConvertedReferenceRows) {
   std::minstd_rand rng(23);
   std::vector<uint32_t> widths;
   for (uint32_t w = 1; w <= 40; ++w) widths.push_back(w);
   for (uint32_t w : {63u, 64u, 65u, 341u, 1031u}) widths.push_back(w);
+  constexpr int ROWS = 4;
   for (uint32_t d : {3u, 4u}) {
     const PngRowConverter convert = d == 3 ? RowRgbToBgr : RowRgbaToBgra;
     for (uint32_t width : widths) {
@@ -453,38 +456,51 @@ TEST(PngFastRows, SwappedRowsAreTheConvertedReferenceRows) {
           const uint8_t few[] = {0, 1, 255};
           for (uint8_t& b : row) b = ties ? few[rng() % 3] : static_cast<uint8_t>(rng());
         };
-        Bytes raw0(n), raw1(n), prev(n), prevSwapped(n);
-        fill(raw0), fill(raw1), fill(prev);
+        std::vector<Bytes> raw(ROWS, Bytes(n));
+        Bytes prev(n), prevSwapped(n);
+        for (Bytes& row : raw) fill(row);
+        fill(prev);
         convert(prev.data(), n, prevSwapped.data());
+        const uint8_t* const rawRows[ROWS] = {raw[0].data(), raw[1].data(), raw[2].data(),
+                                              raw[3].data()};
         for (uint8_t type = 0; type <= 5; ++type) {
           for (bool withPrev : {false, true}) {
-            Bytes ref0(n + ROW_SPARE), ref1(n + ROW_SPARE), want0(n), want1(n);
+            std::vector<Bytes> ref(ROWS, Bytes(n + ROW_SPARE)), want(ROWS, Bytes(n));
             const uint8_t* up = withPrev ? prev.data() : nullptr;
-            const uint8_t* row0 = PngUnfilterRowReference(type, raw0.data(), up, ref0.data(), n, d);
-            if (row0) {
-              const uint8_t* row1 =
-                  PngUnfilterRowReference(type, raw1.data(), row0, ref1.data(), n, d);
-              convert(row0, n, want0.data());
-              convert(row1, n, want1.data());
+            const uint8_t* row0 = nullptr;
+            for (int i = 0; i < ROWS && (i == 0 || row0); ++i) {
+              const uint8_t* row =
+                  PngUnfilterRowReference(type, raw[i].data(), up, ref[i].data(), n, d);
+              if (i == 0) row0 = row;
+              if (!row) break;
+              convert(row, n, want[i].data());
+              up = row;
             }
             for (const Level& level : Levels()) {
               if (!level.path->unfilterSwapped) continue;
               SCOPED_TRACE("distance " + std::to_string(d) + ", width " + std::to_string(width) +
                            ", type " + std::to_string(type) + (withPrev ? ", prev" : "") +
                            (ties ? ", ties, " : ", ") + level.name);
-              Bytes out0(n), out1(n);
+              std::vector<Bytes> out(ROWS, Bytes(n));
               const uint8_t* above = withPrev ? prevSwapped.data() : nullptr;
               const uint8_t* made =
-                  level.path->unfilterSwapped(type, raw0.data(), above, out0.data(), n, d);
-              ASSERT_EQ(made, row0 ? out0.data() : nullptr);
+                  level.path->unfilterSwapped(type, raw[0].data(), above, out[0].data(), n, d);
+              ASSERT_EQ(made, row0 ? out[0].data() : nullptr);
               if (!row0) continue;
-              ASSERT_EQ(out0, want0);
+              ASSERT_EQ(out[0], want[0]);
               if (!withPrev) continue;
-              std::fill(out0.begin(), out0.end(), 0);
-              level.path->pairSwapped(type, raw0.data(), raw1.data(), above, out0.data(),
-                                      out1.data(), n, d);
-              ASSERT_EQ(out0, want0);
-              ASSERT_EQ(out1, want1);
+              std::fill(out[0].begin(), out[0].end(), 0);
+              level.path->pairSwapped(type, raw[0].data(), raw[1].data(), above, out[0].data(),
+                                      out[1].data(), n, d);
+              ASSERT_EQ(out[0], want[0]);
+              ASSERT_EQ(out[1], want[1]);
+              if (!level.path->quadSwapped) continue;
+              for (Bytes& row : out) std::fill(row.begin(), row.end(), 0);
+              uint8_t* const outRows[ROWS] = {out[0].data(), out[1].data(), out[2].data(),
+                                              out[3].data()};
+              level.path->quadSwapped(type, rawRows, above, outRows, n, d);
+              for (int i = 0; i < ROWS; ++i)
+                ASSERT_EQ(out[i], want[i]) << "row " << i << " of four";
             }
           }
         }
@@ -541,9 +557,18 @@ struct FilterRun {
 };
 
 const FilterRun FILTER_RUNS[] = {
-    {"4,4", {4, 4}},      {"4,4,4", {4, 4, 4}},           {"0,4,4", {0, 4, 4}},
-    {"4,1,4", {4, 1, 4}}, {"2,4,4,4,4", {2, 4, 4, 4, 4}}, {"3,4,0,4,4,2", {3, 4, 0, 4, 4, 2}},
-    {"3,3", {3, 3}},      {"0,3,3,3", {0, 3, 3, 3}},      {"3,4,3,3,4,4", {3, 4, 3, 3, 4, 4}},
+    {"4,4", {4, 4}},
+    {"4,4,4", {4, 4, 4}},
+    {"0,4,4", {0, 4, 4}},
+    {"4,1,4", {4, 1, 4}},
+    {"2,4,4,4,4", {2, 4, 4, 4, 4}},
+    {"3,4,0,4,4,2", {3, 4, 0, 4, 4, 2}},
+    {"3,3", {3, 3}},
+    {"0,3,3,3", {0, 3, 3, 3}},
+    {"3,4,3,3,4,4", {3, 4, 3, 3, 4, 4}},
+    // Four rows at once, then two, then one.
+    {"4 x 7,2", {4, 4, 4, 4, 4, 4, 4, 2}},
+    {"3 x 5,1", {3, 3, 3, 3, 3, 1}},
 };
 
 // Distances 1, 2, 3, 4, 6 and 8: grey, grey-alpha, RGB, RGBA, 16-bit RGB,
