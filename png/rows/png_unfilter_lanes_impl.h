@@ -784,11 +784,12 @@ QUORVEL_ROW_LANES_TARGET void QuadSwapped(const uint8_t* const raw[4], const uin
     return;
   }
   // The pixels before the lanes': the first of each row has no left
-  // neighbour, and row i goes up to pixel QUAD_START - LAG i - 1.
+  // neighbour, and row i goes up to pixel QUAD_START - L i - 1.
+  constexpr uint32_t L = QUAD_LAG;
   for (uint32_t i = 0; i < 4; ++i) {
     const uint8_t* above = i == 0 ? prev : out[i - 1];
     PairLeadBytes<D, T, true>(raw[i], above, out[i], D);
-    PairRowPortable<D, T, true>(raw[i], above, out[i], D, (QUAD_START - QUAD_LAG * i) * D);
+    PairRowPortable<D, T, true>(raw[i], above, out[i], D, (QUAD_START - L * i) * D);
   }
   // Two steps' raw bytes, row 0 and 1 (or 2 and 3) beside each other,
   // swapped, each pixel in 4 bytes: pixel k of both rows, then k + 1.
@@ -808,7 +809,6 @@ QUORVEL_ROW_LANES_TARGET void QuadSwapped(const uint8_t* const raw[4], const uin
   uint32_t k = QUAD_START;
   // Each row's pixel before the step (its left), the one before that
   // (rows 0 to 2: the ups of rows 1 to 3; row 3's is not used), and upleft.
-  constexpr uint32_t L = QUAD_LAG;
   __m256i a = QuadPixels(out[0] + (k - 1) * D, out[1] + (k - 1 - L) * D,
                          out[2] + (k - 1 - 2 * L) * D, out[3] + (k - 1 - 3 * L) * D);
   __m256i before = QuadPixels(out[0] + (k - 2) * D, out[1] + (k - 2 - L) * D,
@@ -839,10 +839,10 @@ QUORVEL_ROW_LANES_TARGET void QuadSwapped(const uint8_t* const raw[4], const uin
     const __m128i rows01 = _mm256_castsi256_si128(bytes);
     const __m128i rows23 = _mm256_extracti128_si256(bytes, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out[0] + k * D), rows01);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[1] + (k - QUAD_LAG) * D),
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[1] + (k - L) * D),
                      _mm_unpackhi_epi64(rows01, rows01));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2] + (k - 2 * QUAD_LAG) * D), rows23);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[3] + (k - 3 * QUAD_LAG) * D),
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2] + (k - 2 * L) * D), rows23);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[3] + (k - 3 * L) * D),
                      _mm_unpackhi_epi64(rows23, rows23));
   }
   for (uint32_t i = 0; i < 4; ++i) {
