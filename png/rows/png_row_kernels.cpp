@@ -81,10 +81,10 @@ constexpr PngRowKernel SSE41_KERNEL = {
 
 #if defined(QUORVEL_HAVE_AVX2_ROWS)
 constexpr PngRowKernel AVX2_KERNEL = {
-    {png_rows_sse41::UnfilterRowFastImpl, Avx2Converter, PngScatterBytesFast,
-     png_rows_sse41::RowPairFastImpl, png_rows_sse41::UnfilterRowSwappedImpl,
-     png_rows_sse41::RowPairSwappedImpl, png_rows_avx2::RowQuadSwappedImpl},
-    png_rows_sse41::PaethPredictMany};
+    {png_rows_avx2::UnfilterRowFastImpl, Avx2Converter, PngScatterBytesFast,
+     png_rows_avx2::RowPairFastImpl, png_rows_avx2::UnfilterRowSwappedImpl,
+     png_rows_avx2::RowPairSwappedImpl, png_rows_avx2::RowQuadSwappedImpl},
+    png_rows_avx2::PaethPredictMany};
 #endif
 
 constexpr KernelEntry<const PngRowKernel*> ROW_KERNELS[] = {

@@ -89,16 +89,6 @@ struct RowRoutines {
   PngUnfilterQuadRoutine quad;
 };
 
-// Whether rows r to r + 3 (r + 3 below `height`) are Average or Paeth rows
-// of one type, filter bytes `step` apart from `at` on; each filter byte is
-// read only once its row is known to exist.
-bool FourOfOneChainedType(const uint8_t* at, size_t step, uint32_t r, uint32_t height) {
-  const uint8_t type = at[0];
-  if (type != PNG_ROW_FILTER_AVERAGE && type != PNG_ROW_FILTER_PAETH) return false;
-  if (r + 3 >= height) return false;
-  return at[step] == type && at[2 * step] == type && at[3 * step] == type;
-}
-
 // Unfilters rows `first` to `height` - 1, each `length` bytes from `in`
 // onwards with a filter byte in front, under the row *above (null for none),
 // and hands row r to place(row, r) in order. Leaves in *above the last row
@@ -116,7 +106,12 @@ int WalkRowsFrom(RowRoutines routines, const Rows& rows, const uint8_t** in, uin
   const uint8_t* prev = *above;
   for (uint32_t r = first; r < height;) {
     const uint8_t type = at[0];
-    if (routines.quad && prev && FourOfOneChainedType(at, step, r, height)) {
+    // Rows that may go together: Average or Paeth under a row above. A
+    // later row's filter byte is read only once that row is known to exist,
+    // inside rawData.
+    const bool chained = prev && (type == PNG_ROW_FILTER_AVERAGE || type == PNG_ROW_FILTER_PAETH);
+    if (routines.quad && chained && r + 3 < height && at[step] == type && at[2 * step] == type &&
+        at[3 * step] == type) {
       const uint8_t* const raw[4] = {at + 1, at + step + 1, at + 2 * step + 1, at + 3 * step + 1};
       uint8_t* out[4];
       rows.Four(r, prev, out);
@@ -128,10 +123,7 @@ int WalkRowsFrom(RowRoutines routines, const Rows& rows, const uint8_t** in, uin
       continue;
     }
     uint8_t* next = rows.For(r, prev, nullptr);
-    // at[step], the next row's filter byte, is read only once row r + 1 is
-    // known to exist, inside rawData.
-    if (routines.pair && prev && (type == PNG_ROW_FILTER_AVERAGE || type == PNG_ROW_FILTER_PAETH) &&
-        r + 1 < height && at[step] == type) {
+    if (routines.pair && chained && r + 1 < height && at[step] == type) {
       uint8_t* second = rows.For(r + 1, prev, next);
       routines.pair(type, at + 1, at + step + 1, prev, next, second, length, distance);
       place(next, r);

@@ -173,8 +173,8 @@ struct PngRowKernel {
 extern const PngRowKernel PNG_ROW_KERNEL_REFERENCE;
 
 // The row kernels the features allow, best first (png_row_kernels.cpp):
-// - "avx2": the Paeth lanes built for SSE4.1, four swapped rows at once
-//   built for AVX2, the AVX2 converters (the SSSE3 ones for RGB rows);
+// - "avx2": the lanes built for AVX2, with four swapped rows at once, the
+//   AVX2 converters (the SSSE3 ones for RGB rows);
 // - "sse4.1": the Paeth lanes built for SSE4.1, the SSSE3 converters;
 // - "ssse3": the base lanes, the SSSE3 converters;
 // - "fast": the base lanes (SSE2 where the compiler targets it, as it does
