@@ -40,12 +40,12 @@
 //
 // The memory this keeps is bounded: at most CACHE_SLOTS blocks a thread,
 // none above CACHE_MAX_BYTES; a request takes the smallest kept block that
-// holds it and is at most twice its size (the pages a larger block's last
-// owner touched stay resident beneath it: an image's worth held for a
-// small file's bytes); a request that no block holds frees the kept
-// blocks smaller than itself (the batch has moved on to larger images);
-// a block not taken for CACHE_IDLE_REQUESTS large requests is freed; a
-// thread's blocks are freed when it ends. So a batch stays near the needs
+// holds it and is at most CACHE_REUSE_RATIO times its size (the pages a
+// larger block's last owner touched stay resident beneath it: an image's
+// worth held for a small file's bytes); a request that no block holds frees
+// the kept blocks smaller than itself (the batch has moved on to larger
+// images); a block not taken for CACHE_IDLE_REQUESTS large requests is
+// freed; a thread's blocks are freed when it ends. So a batch stays near the needs
 // of its largest file (a batch of one file allocates as malloc would,
 // blocks rounded up).
 //
@@ -61,6 +61,11 @@ namespace {
 constexpr size_t CACHE_MIN_BYTES = size_t{64} << 10;
 constexpr size_t CACHE_MAX_BYTES = size_t{512} << 20;
 constexpr int CACHE_SLOTS = 4;
+// A file's raw data and its bitmap are taken and given back together, and
+// the next file's are often more than twice as large or as small: a factor
+// of three takes a third fewer bytes fresh over a corpus of mixed sizes,
+// and fresh blocks mapped while kept ones wait are what raise the peak.
+constexpr size_t CACHE_REUSE_RATIO = 3;
 constexpr uint32_t CACHE_IDLE_REQUESTS = 64;
 
 struct CachedBlock {
@@ -120,7 +125,7 @@ void* TakeCached(size_t bytes) {
   CachedBlock* best = nullptr;
   for (CachedBlock& slot : cache.slots) {
     if (!slot.block) continue;
-    if (slot.capacity >= bytes && slot.capacity / 2 <= bytes &&
+    if (slot.capacity >= bytes && slot.capacity / CACHE_REUSE_RATIO <= bytes &&
         (!best || slot.capacity < best->capacity))
       best = &slot;
   }
