@@ -162,6 +162,10 @@ uint32_t PngFastResolveLong(const PngFastTable* table, uint32_t entry, uint64_t 
 }
 
 void PngFastPairLiterals(PngFastTable* table) {
+  PngFastPairLiteralsBelow(table, 1u << table->tableBits);
+}
+
+void PngFastPairLiteralsBelow(PngFastTable* table, uint32_t count) {
   uint32_t* entries = table->entries;
   const uint32_t tableBits = table->tableBits;
   constexpr uint32_t KIND_BITS = 0x7u << PNG_FAST_KIND_SHIFT;
@@ -170,7 +174,7 @@ void PngFastPairLiterals(PngFastTable* table) {
   // the current one, so going down reads only entries not yet paired. The
   // pair is formed for every entry and kept by a mask: whether a pattern
   // pairs follows the data, so a branch on it would mostly guess wrong.
-  for (uint32_t i = 1u << tableBits; i-- > 0;) {
+  for (uint32_t i = count; i-- > 0;) {
     const uint32_t e = entries[i];
     const uint32_t first = PngFastEntryBits(e);
     const uint32_t next = entries[i >> first];
@@ -183,4 +187,19 @@ void PngFastPairLiterals(PngFastTable* table) {
                            static_cast<uint32_t>(first + second <= tableBits);
     entries[i] = e ^ ((e ^ pair) & (0u - pairs));
   }
+}
+
+namespace {
+
+constexpr KernelEntry<PngFastPairRoutine> PAIR_KERNELS[] = {
+#if defined(QUORVEL_PNG_INFLATE_AVX2)
+    {"avx2", CPU_FEATURE_AVX2, PngFastPairLiteralsAvx2},
+#endif
+    {"portable", 0, PngFastPairLiterals},
+};
+
+}  // namespace
+
+PngFastPairKernels PngFastPairKernelsFor(CpuFeatures features) {
+  return KernelsAllowed<2>(PAIR_KERNELS, features);
 }

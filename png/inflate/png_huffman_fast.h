@@ -33,6 +33,7 @@
 
 #include <cstdint>
 
+#include "platform/kernel_table.h"
 #include "png/inflate/png_huffman.h"
 
 // Kinds 0 and 1 are the literal ones, so that one test finds them and
@@ -108,6 +109,24 @@ void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t sym
 // that remain of the table's width, is a literal too into a
 // PNG_FAST_KIND_PAIR entry: the two lookups in one.
 void PngFastPairLiterals(PngFastTable* table);
+
+// The same for entries 0 to count - 1 alone, from the top down: entry i
+// reads entry i >> (its code's bits), which lies below it, so each entry
+// still reads the table as it was built while the entries above it are
+// already paired.
+void PngFastPairLiteralsBelow(PngFastTable* table, uint32_t count);
+
+// The same pairs, eight entries at a time, where the processor has AVX2
+// (png_huffman_pairs_avx2.cpp).
+#if defined(QUORVEL_PNG_INFLATE_AVX2)
+void PngFastPairLiteralsAvx2(PngFastTable* table);
+#endif
+
+// The pairing routines the features allow, best first: "avx2" and
+// "portable" (PngFastPairLiterals). The inflate's kernels each name theirs.
+using PngFastPairRoutine = void (*)(PngFastTable* table);
+using PngFastPairKernels = KernelTable<PngFastPairRoutine, 2>;
+PngFastPairKernels PngFastPairKernelsFor(CpuFeatures features);
 
 // Goes on with the bounds search of a PNG_FAST_KIND_LONG entry: `bits` are
 // the buffered bits from the start of the code, at least maxBits of them.

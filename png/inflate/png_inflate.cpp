@@ -5,6 +5,9 @@
 namespace {
 
 constexpr KernelEntry<PngInflateKernel> INFLATE_KERNELS[] = {
+#if defined(QUORVEL_PNG_INFLATE_BMI2) && defined(QUORVEL_PNG_INFLATE_AVX2)
+    {"avx2", CPU_FEATURE_BMI2 | CPU_FEATURE_AVX2, PngInflateKernelAvx2},
+#endif
 #if defined(QUORVEL_PNG_INFLATE_BMI2)
     {"bmi2", CPU_FEATURE_BMI2, PngInflateKernelBmi2},
 #endif
@@ -15,7 +18,7 @@ constexpr KernelEntry<PngInflateKernel> INFLATE_KERNELS[] = {
 }  // namespace
 
 PngInflateKernels PngInflateKernelsFor(CpuFeatures features) {
-  return KernelsAllowed<3>(INFLATE_KERNELS, features);
+  return KernelsAllowed<4>(INFLATE_KERNELS, features);
 }
 
 int PngInflateFast(PngInflateSource* source, PngInflateOutput* output) {

@@ -50,9 +50,10 @@ inline constexpr size_t PNG_INFLATE_WINDOW_BYTES = 32768;
 using PngInflateKernel = int (*)(PngInflateSource* source, PngInflateOutput* output);
 
 // The inflate kernels the features allow, best first
-// (png_inflate.cpp): "bmi2" and "fast", the lookup-table steps built
-// with and without BMI2's shifts, and "reference" (PngInflate).
-using PngInflateKernels = KernelTable<PngInflateKernel, 3>;
+// (png_inflate.cpp): "avx2", the BMI2 steps with the tables' literal pairs
+// made in AVX2 registers; "bmi2" and "fast", the lookup-table steps built
+// with and without BMI2's shifts; and "reference" (PngInflate).
+using PngInflateKernels = KernelTable<PngInflateKernel, 4>;
 PngInflateKernels PngInflateKernelsFor(CpuFeatures features);
 
 // The reference kernel, the table's last.

@@ -23,6 +23,13 @@ struct Output {
   uint8_t* end;
 };
 
+// What a kernel of this file is made of: its steps, and how it pairs the
+// literal entries of a table.
+struct Form {
+  FastSteps steps;
+  void (*pairLiterals)(PngFastTable* table);
+};
+
 // Bounds and lookup table for one code, from its lengths.
 void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entries,
                const uint8_t* lengths, uint32_t symbolCount, uint32_t maxBits, uint32_t width,
@@ -74,18 +81,19 @@ bool LiteralPairsPay(const uint8_t* litLenLengths, uint32_t litLenCount, size_t 
   return (r * 2 * literals >> PNG_HUFFMAN_MAX_BITS) * literals >= PAIRING_MIN_PAIRS * halfBytes;
 }
 
-void PairLiteralsFor(Tables* t, const Output& out, const uint8_t* lengths, uint32_t litLenCount) {
+void PairLiteralsFor(Tables* t, const Output& out, const uint8_t* lengths, uint32_t litLenCount,
+                     const Form& form) {
   const size_t room = static_cast<size_t>(out.end - out.position);
   if (room >= PAIRING_MIN_ROOM && LiteralPairsPay(lengths, litLenCount, room))
-    PngFastPairLiterals(&t->litLen);
+    form.pairLiterals(&t->litLen);
 }
 
-void BuildFixed(Tables* t, const Output& out) {
+void BuildFixed(Tables* t, const Output& out, const Form& form) {
   uint8_t* l = t->lengths;
   memcpy(l, PNG_DEFLATE_FIXED_LITLEN_LENGTHS.data(), PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS,
             PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PairLiteralsFor(t, out, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
+  PairLiteralsFor(t, out, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS, form);
   uint8_t* d = t->lengths + PNG_DEFLATE_FIXED_LITLEN_SYMBOLS;
   for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS; ++s)
     d[s] = PNG_DEFLATE_FIXED_DISTANCE_BITS;
@@ -95,7 +103,7 @@ void BuildFixed(Tables* t, const Output& out) {
   t->fixedReady = true;
 }
 
-bool ReadDynamic(FastBits* b, Tables* t, const Output& out) {
+bool ReadDynamic(FastBits* b, Tables* t, const Output& out, const Form& form) {
   Refill(b);
   const uint32_t litLenCount = Take(b, 5) + PNG_DEFLATE_HLIT_BASE;
   const uint32_t distanceCount = Take(b, 5) + PNG_DEFLATE_HDIST_BASE;
@@ -133,7 +141,7 @@ bool ReadDynamic(FastBits* b, Tables* t, const Output& out) {
 
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, t->lengths, litLenCount,
             PNG_HUFFMAN_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PairLiteralsFor(t, out, t->lengths, litLenCount);
+  PairLiteralsFor(t, out, t->lengths, litLenCount, form);
   BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, t->lengths + litLenCount,
             distanceCount, PNG_HUFFMAN_MAX_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
   t->fixedReady = false;
@@ -215,7 +223,7 @@ bool InflateBlock(FastBits* home, const Tables* t, Output* out, FastSteps steps)
   return stop == Stop::End;
 }
 
-int InflateWith(PngInflateSource* source, PngInflateOutput* output, FastSteps steps) {
+int InflateWith(PngInflateSource* source, PngInflateOutput* output, const Form& form) {
   FastBits b;
   b.stream = *source;
   b.buffer = 0;
@@ -238,10 +246,10 @@ int InflateWith(PngInflateSource* source, PngInflateOutput* output, FastSteps st
     if (type == PNG_DEFLATE_BTYPE_STORED) {
       ok = CopyStored(&b, &out);
     } else if (type == PNG_DEFLATE_BTYPE_FIXED) {
-      if (!tables.fixedReady) BuildFixed(&tables, out);
-      ok = InflateBlock(&b, &tables, &out, steps);
+      if (!tables.fixedReady) BuildFixed(&tables, out, form);
+      ok = InflateBlock(&b, &tables, &out, form.steps);
     } else if (type == PNG_DEFLATE_BTYPE_DYNAMIC) {
-      ok = ReadDynamic(&b, &tables, out) && InflateBlock(&b, &tables, &out, steps);
+      ok = ReadDynamic(&b, &tables, out, form) && InflateBlock(&b, &tables, &out, form.steps);
     }
     if (!ok) return 0;
     if (!final) PngInflateAfterBlock(output, &out);
@@ -259,11 +267,20 @@ int InflateWith(PngInflateSource* source, PngInflateOutput* output, FastSteps st
 }  // namespace png_inflate_fast
 
 int PngInflateKernelFast(PngInflateSource* source, PngInflateOutput* output) {
-  return png_inflate_fast::InflateWith(source, output, png_inflate_fast::InflateStepsPortable);
+  return png_inflate_fast::InflateWith(
+      source, output, {png_inflate_fast::InflateStepsPortable, PngFastPairLiterals});
 }
 
 #if defined(QUORVEL_PNG_INFLATE_BMI2)
 int PngInflateKernelBmi2(PngInflateSource* source, PngInflateOutput* output) {
-  return png_inflate_fast::InflateWith(source, output, png_inflate_fast::InflateStepsBmi2);
+  return png_inflate_fast::InflateWith(source, output,
+                                       {png_inflate_fast::InflateStepsBmi2, PngFastPairLiterals});
+}
+#endif
+
+#if defined(QUORVEL_PNG_INFLATE_BMI2) && defined(QUORVEL_PNG_INFLATE_AVX2)
+int PngInflateKernelAvx2(PngInflateSource* source, PngInflateOutput* output) {
+  return png_inflate_fast::InflateWith(
+      source, output, {png_inflate_fast::InflateStepsBmi2, PngFastPairLiteralsAvx2});
 }
 #endif

@@ -23,3 +23,8 @@ int PngInflateKernelFast(PngInflateSource* source, PngInflateOutput* output);
 #if defined(QUORVEL_PNG_INFLATE_BMI2)
 int PngInflateKernelBmi2(PngInflateSource* source, PngInflateOutput* output);
 #endif
+// The BMI2 steps with the literal pairs made eight entries at a time
+// (png_huffman_pairs_avx2.cpp), where the processor has both.
+#if defined(QUORVEL_PNG_INFLATE_BMI2) && defined(QUORVEL_PNG_INFLATE_AVX2)
+int PngInflateKernelAvx2(PngInflateSource* source, PngInflateOutput* output);
+#endif

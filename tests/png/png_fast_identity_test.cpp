@@ -238,6 +238,34 @@ TEST(PngFastHuffman, LiteralPairsAreTwoLookups) {
   }
 }
 
+// Every pairing routine this machine runs makes the portable routine's
+// table, over the same shapes and sets.
+TEST(PngFastHuffman, EveryPairingRoutineMakesThePortableTable) {
+  for (const auto& routine : KernelsOfRunnableMasks(PngFastPairKernelsFor)) {
+    SCOPED_TRACE(routine.name);
+    uint32_t seed = 100;
+    for (const CodeShape& s : SHAPES) {
+      if (s.meaning != PngFastMeaning::LitLen) continue;
+      for (const std::vector<uint8_t>& lengths : LengthSets(s, seed++)) {
+        std::vector<uint16_t> counts(s.maxBits + 1, 0);
+        for (uint8_t l : lengths) ++counts[l];
+        counts[0] = 0;
+        std::vector<uint16_t> bounds(PngHuffmanTableUnits(s.maxBits, s.symbols));
+        PngBuildHuffmanTable(bounds.data(), lengths.data(), counts.data(), s.symbols, s.maxBits);
+        const size_t size = size_t{1} << std::min(s.width, s.maxBits);
+        std::vector<uint32_t> expected(size), paired(size);
+        PngFastTable portable{bounds.data(), s.maxBits, 0, s.meaning, expected.data()};
+        PngBuildFastTable(&portable, counts.data(), s.symbols, s.width);
+        PngFastTable table{bounds.data(), s.maxBits, 0, s.meaning, paired.data()};
+        PngBuildFastTable(&table, counts.data(), s.symbols, s.width);
+        PngFastPairLiterals(&portable);
+        routine.kernel(&table);
+        ASSERT_EQ(paired, expected) << "maxBits " << s.maxBits;
+      }
+    }
+  }
+}
+
 TEST(PngFastHuffman, EveryPatternResolvesAsTheBoundsDo) {
   uint32_t seed = 1;
   for (const CodeShape& s : SHAPES) {
