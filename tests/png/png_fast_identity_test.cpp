@@ -191,23 +191,39 @@ void ExpectEveryPatternAgrees(const CodeShape& s, const std::vector<uint8_t>& le
   }
 }
 
+// A code's bounds and two copies of its fast table, built alike, for one
+// copy to be paired and compared with the other.
+struct TwoFastTables {
+  std::vector<uint16_t> bounds;
+  std::vector<uint32_t> single, paired;
+  PngFastTable one{}, two{};
+
+  TwoFastTables(const CodeShape& s, const std::vector<uint8_t>& lengths)
+      : bounds(PngHuffmanTableUnits(s.maxBits, s.symbols)),
+        single(size_t{1} << std::min(s.width, s.maxBits)),
+        paired(single.size()) {
+    std::vector<uint16_t> counts(s.maxBits + 1, 0);
+    for (uint8_t l : lengths) ++counts[l];
+    counts[0] = 0;
+    PngBuildHuffmanTable(bounds.data(), lengths.data(), counts.data(), s.symbols, s.maxBits);
+    one = {bounds.data(), s.maxBits, 0, s.meaning, single.data()};
+    PngBuildFastTable(&one, counts.data(), s.symbols, s.width);
+    two = {bounds.data(), s.maxBits, 0, s.meaning, paired.data()};
+    PngBuildFastTable(&two, counts.data(), s.symbols, s.width);
+  }
+  TwoFastTables(const TwoFastTables&) = delete;
+  TwoFastTables& operator=(const TwoFastTables&) = delete;
+};
+
 // A pair entry is two lookups of the table it was made from: the literal at
 // the pattern, then the literal at the bits that remain.
 int ExpectPairsAreTwoLookups(const CodeShape& s, const std::vector<uint8_t>& lengths) {
-  std::vector<uint16_t> counts(s.maxBits + 1, 0);
-  for (uint8_t l : lengths) ++counts[l];
-  counts[0] = 0;
-  std::vector<uint16_t> bounds(PngHuffmanTableUnits(s.maxBits, s.symbols));
-  PngBuildHuffmanTable(bounds.data(), lengths.data(), counts.data(), s.symbols, s.maxBits);
-  const size_t size = size_t{1} << std::min(s.width, s.maxBits);
-  std::vector<uint32_t> single(size), paired(size);
-  PngFastTable one{bounds.data(), s.maxBits, 0, s.meaning, single.data()};
-  PngBuildFastTable(&one, counts.data(), s.symbols, s.width);
-  PngFastTable two{bounds.data(), s.maxBits, 0, s.meaning, paired.data()};
-  PngBuildFastTable(&two, counts.data(), s.symbols, s.width);
-  PngFastPairLiterals(&two);
+  TwoFastTables tables(s, lengths);
+  const std::vector<uint32_t>& single = tables.single;
+  const std::vector<uint32_t>& paired = tables.paired;
+  PngFastPairLiterals(&tables.two);
   int pairs = 0;
-  for (size_t i = 0; i < size; ++i) {
+  for (size_t i = 0; i < paired.size(); ++i) {
     const uint32_t e = paired[i];
     if (PngFastEntryKind(e) != PNG_FAST_KIND_PAIR) {
       EXPECT_EQ(e, single[i]) << i;
@@ -220,7 +236,7 @@ int ExpectPairsAreTwoLookups(const CodeShape& s, const std::vector<uint8_t>& len
     const uint32_t second = single[i >> PngFastEntryBits(first)];
     EXPECT_EQ(PngFastEntryKind(second), PNG_FAST_KIND_SYMBOL) << i;
     EXPECT_EQ(PngFastEntryBits(e), PngFastEntryBits(first) + PngFastEntryBits(second)) << i;
-    EXPECT_LE(PngFastEntryBits(e), two.tableBits) << i;
+    EXPECT_LE(PngFastEntryBits(e), tables.two.tableBits) << i;
     EXPECT_EQ(PngFastEntryValue(e), PngFastEntryValue(first) | PngFastEntryValue(second) << 8);
   }
   return pairs;
@@ -247,20 +263,10 @@ TEST(PngFastHuffman, EveryPairingRoutineMakesThePortableTable) {
     for (const CodeShape& s : SHAPES) {
       if (s.meaning != PngFastMeaning::LitLen) continue;
       for (const std::vector<uint8_t>& lengths : LengthSets(s, seed++)) {
-        std::vector<uint16_t> counts(s.maxBits + 1, 0);
-        for (uint8_t l : lengths) ++counts[l];
-        counts[0] = 0;
-        std::vector<uint16_t> bounds(PngHuffmanTableUnits(s.maxBits, s.symbols));
-        PngBuildHuffmanTable(bounds.data(), lengths.data(), counts.data(), s.symbols, s.maxBits);
-        const size_t size = size_t{1} << std::min(s.width, s.maxBits);
-        std::vector<uint32_t> expected(size), paired(size);
-        PngFastTable portable{bounds.data(), s.maxBits, 0, s.meaning, expected.data()};
-        PngBuildFastTable(&portable, counts.data(), s.symbols, s.width);
-        PngFastTable table{bounds.data(), s.maxBits, 0, s.meaning, paired.data()};
-        PngBuildFastTable(&table, counts.data(), s.symbols, s.width);
-        PngFastPairLiterals(&portable);
-        routine.kernel(&table);
-        ASSERT_EQ(paired, expected) << "maxBits " << s.maxBits;
+        TwoFastTables tables(s, lengths);
+        PngFastPairLiterals(&tables.one);
+        routine.kernel(&tables.two);
+        ASSERT_EQ(tables.paired, tables.single) << "maxBits " << s.maxBits;
       }
     }
   }
