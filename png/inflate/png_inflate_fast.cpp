@@ -1,9 +1,10 @@
 // The fast inflate kernel: the same zlib and DEFLATE reading as
 // png_inflate_reference.cpp, to the same bytes and the same failures, over
 // the steps of png_inflate_fast_steps.h. The zlib header, the blocks'
-// headers, their tables and the stored blocks are read here for both fast
-// forms; the steps of the coded blocks are built here for any processor and
-// in png_inflate_bmi2.cpp for one with BMI2.
+// headers, their tables and the stored blocks are read here for every fast
+// form; the steps of the coded blocks are built here for any processor and
+// in png_inflate_bmi2.cpp for one with BMI2, and the tables' literal pairs
+// are made by png_huffman_fast.cpp or, with AVX2, png_huffman_pairs_avx2.cpp.
 
 #include <cstring>
 
@@ -27,7 +28,7 @@ struct Output {
 // literal entries of a table.
 struct Form {
   FastSteps steps;
-  void (*pairLiterals)(PngFastTable* table);
+  PngFastPairRoutine pairLiterals;
 };
 
 // Bounds and lookup table for one code, from its lengths.
