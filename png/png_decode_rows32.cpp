@@ -123,6 +123,8 @@ int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, in
   ptrdiff_t pitch = 0;
   uint8_t* top = target.acquire(target.context, decoder->width, decoder->height, &pitch);
   if (!top || !band.walk.Begin(decoder, top, pitch, code, path)) band.rowsFailed = true;
+  // A failure's rows are never used (see png_rows32.h).
+  band.walk.AllowGathering();
 
   PngIdatStream idat;
   PngIdatStreamInit(&idat, decoder);

@@ -48,7 +48,9 @@ int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int al
 // makes them; it then needs no whole-image rawData (rawData stays null) and
 // the file is held until the inflate ends, so the target is asked for
 // before the stream is read, and may be asked for when the decode then
-// fails. Every other image takes the two steps.
+// fails. Every other image takes the two steps. On a failure the target's
+// rows are not the image's: an interlaced image's may hold pixels in rows
+// they do not belong to.
 //
 // The band holds the window and two rows besides `blockBytes`, the room for
 // what one block of the stream makes. zlib's blocks make well under

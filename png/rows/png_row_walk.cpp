@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "png/png_bitmap_layout.h"
 #include "png/png_geometry.h"
 #include "png/png_pixel_format.h"
@@ -146,6 +150,31 @@ int WalkRowsFrom(RowRoutines routines, const Rows& rows, const uint8_t** in, uin
   return 1;
 }
 
+// An even row of an interlaced image from its two halves: its even columns
+// (passes 1 to 5, gathered in a row of their own) and its odd ones (pass
+// 6), B bytes a pixel, `width` pixels.
+template <uint32_t B>
+void JoinHalves(const uint8_t* even, const uint8_t* odd, uint32_t width, uint8_t* out) {
+  const uint32_t pairs = width / 2;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (B == 4) {
+    // Four pixels of each half, interleaved in two stores.
+    for (; i + 4 <= pairs; i += 4) {
+      const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even + 4 * i));
+      const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd + 4 * i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i), _mm_unpacklo_epi32(e, o));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i + 16), _mm_unpackhi_epi32(e, o));
+    }
+  }
+#endif
+  for (; i < pairs; ++i) {
+    memcpy(out + 2 * B * i, even + B * i, B);
+    memcpy(out + 2 * B * i + B, odd + B * i, B);
+  }
+  if (width & 1) memcpy(out + 2 * B * pairs, even + B * pairs, B);
+}
+
 }  // namespace
 
 uint64_t PngBitmapStride(uint32_t width, uint32_t outputBitsPerPixel) {
@@ -223,6 +252,23 @@ uint64_t RowSlotBytes(uint32_t rowLength) {
   return (static_cast<uint64_t>(rowLength) + 8 + 7) & ~uint64_t{7};
 }
 
+// Whether every row of an interlaced image's rawData (rawSize checked
+// against the geometry) has a filter type the walk takes.
+bool EveryPassRowTypeKnown(const PngDecoder* decoder) {
+  const uint32_t bits = PngBitsPerPixel(decoder->colorType, decoder->bitDepth);
+  const uint32_t passes = PngPassSet(decoder->width, decoder->height);
+  const uint8_t* at = decoder->rawData;
+  for (int pass = 1; pass <= PNG_ADAM7_PASS_COUNT; ++pass) {
+    if (!(passes & (1u << (pass - 1)))) continue;
+    const uint64_t step = PngRunBytes(PngPassWidth(decoder->width, pass), bits) + 1;
+    const uint32_t rows = PngPassHeight(decoder->height, pass);
+    for (uint32_t r = 0; r < rows; ++r, at += step) {
+      if (at[0] > PNG_ROW_FILTER_PAETH) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, uint32_t format,
@@ -230,10 +276,13 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
   // rawSize is what the inflate filled; the geometry must describe exactly
   // those bytes before any of them is read.
   if (!decoder || !decoder->rawData || PngRawSize64(decoder) != decoder->rawSize) return 0;
-  // The band walk over the whole of rawData at once.
+  // The band walk over the whole of rawData at once. A row of an unknown
+  // type ends the walk with the rows before it in their places, so the
+  // passes gather only where no row can.
   PngRowBandWalk walk;
-  return walk.Begin(decoder, top, pitch, format, path) &&
-         walk.Advance(decoder->rawData, 0, decoder->rawSize);
+  if (!walk.Begin(decoder, top, pitch, format, path)) return 0;
+  if (decoder->interlace && EveryPassRowTypeKnown(decoder)) walk.AllowGathering();
+  return walk.Advance(decoder->rawData, 0, decoder->rawSize);
 }
 
 PngRowBandWalk::~PngRowBandWalk() {
@@ -261,6 +310,10 @@ int PngRowBandWalk::Begin(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pit
              : plan.outputBitsPerPixel == 4 ? PngScatter4Bit
                                             : PngScatter1Bit;
   swapped_ = plan.swapped;
+  // The gathering needs pass 6 for every even row and pass 7 for every odd
+  // one (see WalkGathered).
+  gatherable_ = plan.swapped && decoder->interlace && decoder->width >= 2 && decoder->height >= 2;
+  gathers_ = false;
   top_ = top;
   pitch_ = pitch;
   width_ = decoder->width;
@@ -318,6 +371,7 @@ int PngRowBandWalk::WalkPass(const uint8_t* in, uint32_t last) {
       return WalkRowsFrom(routines, BitmapRows{first, pitch}, &in, next_, last, &above_, length,
                           distance_, [](const uint8_t*, uint32_t) {});
     }
+    if (gathers_) return WalkGathered(in, last);
     return WalkRowsFrom(routines, BufferRows{buffers}, &in, next_, last, &above_, length, distance_,
                         [&](const uint8_t* row, uint32_t r) {
                           scatter_(pass_, outputBitsPerPixel_, stride_, row, length, rowAt(r));
@@ -331,6 +385,35 @@ int PngRowBandWalk::WalkPass(const uint8_t* in, uint32_t last) {
                       [&](const uint8_t* row, uint32_t r) {
                         const uint32_t written = convert_(row, length, passRow_);
                         scatter_(pass_, outputBitsPerPixel_, stride_, passRow_, written, rowAt(r));
+                      });
+}
+
+int PngRowBandWalk::WalkGathered(const uint8_t* in, uint32_t last) {
+  // Passes 1 to 6 all fall on the even rows, a few pixels each time, and
+  // placed as they come every such row would be fetched from memory again
+  // for each of its passes. Instead the pixels of passes 1 to 5, the even
+  // columns, are gathered in the row below (odd, so pass 7's, which no pass
+  // before 7 touches and pass 7 writes whole): the even columns of an
+  // image row are, halved, one pass pattern further on (1 -> 3, ..., 5 ->
+  // 7). Pass 6 then writes each even row once, from that row and its own.
+  // The last row of an odd height has no row below and takes its pixels
+  // where they fall.
+  const PngAdam7Pass p = PNG_ADAM7_PASSES[pass_ - 1];
+  auto imageRow = [&](uint32_t y) { return top_ + static_cast<ptrdiff_t>(y) * pitch_; };
+  const uint32_t length = rowLength_;
+  return WalkRowsFrom({unfilter_, pair_, quad_}, BufferRows{SlotsOf(buffers_, slot_)}, &in, next_,
+                      last, &above_, length, distance_, [&](const uint8_t* row, uint32_t r) {
+                        const uint32_t y = p.yStart + (r << p.yShift);
+                        if (y + 1 == height_) {
+                          scatter_(pass_, outputBitsPerPixel_, stride_, row, length, imageRow(y));
+                        } else if (pass_ < 6) {
+                          scatter_(pass_ + 2, outputBitsPerPixel_, stride_, row, length,
+                                   imageRow(y + 1));
+                        } else if (outputBitsPerPixel_ == 32) {
+                          JoinHalves<4>(imageRow(y + 1), row, width_, imageRow(y));
+                        } else {
+                          JoinHalves<3>(imageRow(y + 1), row, width_, imageRow(y));
+                        }
                       });
 }
 
