@@ -45,9 +45,9 @@
 // worth held for a small file's bytes); a request that no block holds frees
 // the kept blocks smaller than itself (the batch has moved on to larger
 // images); a block not taken for CACHE_IDLE_REQUESTS large requests is
-// freed; a thread's blocks are freed when it ends. So a batch stays near the needs
-// of its largest file (a batch of one file allocates as malloc would,
-// blocks rounded up).
+// freed; a thread's blocks are freed when it ends. So a batch stays near
+// the needs of its largest file (a batch of one file allocates as malloc
+// would, blocks rounded up).
 //
 // Under AddressSanitizer a kept block is poisoned whole, and a handed-out
 // one is addressable to exactly the bytes asked for, so a use after free

@@ -281,7 +281,7 @@ int PngUnfilterRowsTo(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pitch, 
   // passes gather only where no row can.
   PngRowBandWalk walk;
   if (!walk.Begin(decoder, top, pitch, format, path)) return 0;
-  if (decoder->interlace && EveryPassRowTypeKnown(decoder)) walk.AllowGathering();
+  if (walk.CanGather() && EveryPassRowTypeKnown(decoder)) walk.AllowGathering();
   return walk.Advance(decoder->rawData, 0, decoder->rawSize);
 }
 
@@ -310,9 +310,6 @@ int PngRowBandWalk::Begin(const PngDecoder* decoder, uint8_t* top, ptrdiff_t pit
              : plan.outputBitsPerPixel == 4 ? PngScatter4Bit
                                             : PngScatter1Bit;
   swapped_ = plan.swapped;
-  // The gathering needs pass 6 for every even row and pass 7 for every odd
-  // one (see WalkGathered).
-  gatherable_ = plan.swapped && decoder->interlace && decoder->width >= 2 && decoder->height >= 2;
   gathers_ = false;
   top_ = top;
   pitch_ = pitch;
@@ -371,7 +368,11 @@ int PngRowBandWalk::WalkPass(const uint8_t* in, uint32_t last) {
       return WalkRowsFrom(routines, BitmapRows{first, pitch}, &in, next_, last, &above_, length,
                           distance_, [](const uint8_t*, uint32_t) {});
     }
-    if (gathers_) return WalkGathered(in, last);
+    if (gathers_) {
+      return WalkRowsFrom(
+          routines, BufferRows{buffers}, &in, next_, last, &above_, length, distance_,
+          [&](const uint8_t* row, uint32_t r) { PlaceGathered(row, p.yStart + (r << p.yShift)); });
+    }
     return WalkRowsFrom(routines, BufferRows{buffers}, &in, next_, last, &above_, length, distance_,
                         [&](const uint8_t* row, uint32_t r) {
                           scatter_(pass_, outputBitsPerPixel_, stride_, row, length, rowAt(r));
@@ -388,7 +389,13 @@ int PngRowBandWalk::WalkPass(const uint8_t* in, uint32_t last) {
                       });
 }
 
-int PngRowBandWalk::WalkGathered(const uint8_t* in, uint32_t last) {
+bool PngRowBandWalk::CanGather() const {
+  // Pass 6 must make every even row, and pass 7 every odd one. pass_ is 0
+  // only for a plain image.
+  return swapped_ && pass_ != 0 && width_ >= 2 && height_ >= 2;
+}
+
+void PngRowBandWalk::PlaceGathered(const uint8_t* row, uint32_t y) const {
   // Passes 1 to 6 all fall on the even rows, a few pixels each time, and
   // placed as they come every such row would be fetched from memory again
   // for each of its passes. Instead the pixels of passes 1 to 5, the even
@@ -398,23 +405,16 @@ int PngRowBandWalk::WalkGathered(const uint8_t* in, uint32_t last) {
   // 7). Pass 6 then writes each even row once, from that row and its own.
   // The last row of an odd height has no row below and takes its pixels
   // where they fall.
-  const PngAdam7Pass p = PNG_ADAM7_PASSES[pass_ - 1];
-  auto imageRow = [&](uint32_t y) { return top_ + static_cast<ptrdiff_t>(y) * pitch_; };
-  const uint32_t length = rowLength_;
-  return WalkRowsFrom({unfilter_, pair_, quad_}, BufferRows{SlotsOf(buffers_, slot_)}, &in, next_,
-                      last, &above_, length, distance_, [&](const uint8_t* row, uint32_t r) {
-                        const uint32_t y = p.yStart + (r << p.yShift);
-                        if (y + 1 == height_) {
-                          scatter_(pass_, outputBitsPerPixel_, stride_, row, length, imageRow(y));
-                        } else if (pass_ < 6) {
-                          scatter_(pass_ + 2, outputBitsPerPixel_, stride_, row, length,
-                                   imageRow(y + 1));
-                        } else if (outputBitsPerPixel_ == 32) {
-                          JoinHalves<4>(imageRow(y + 1), row, width_, imageRow(y));
-                        } else {
-                          JoinHalves<3>(imageRow(y + 1), row, width_, imageRow(y));
-                        }
-                      });
+  auto imageRow = [&](uint32_t at) { return top_ + static_cast<ptrdiff_t>(at) * pitch_; };
+  if (y + 1 == height_) {
+    scatter_(pass_, outputBitsPerPixel_, stride_, row, rowLength_, imageRow(y));
+  } else if (pass_ < 6) {
+    scatter_(pass_ + 2, outputBitsPerPixel_, stride_, row, rowLength_, imageRow(y + 1));
+  } else if (outputBitsPerPixel_ == 32) {
+    JoinHalves<4>(imageRow(y + 1), row, width_, imageRow(y));
+  } else {
+    JoinHalves<3>(imageRow(y + 1), row, width_, imageRow(y));
+  }
 }
 
 int PngRowBandWalk::Advance(const uint8_t* bytes, uint64_t base, uint64_t end) {

@@ -116,13 +116,14 @@ class PngRowBandWalk {
   // first (base at most NextRowOffset()). 1, or 0 for a filter type above 4,
   // for a base past NextRowOffset() and before a successful Begin.
   int Advance(const uint8_t* bytes, uint64_t base, uint64_t end);
-  // Lets an interlaced image of swapped rows, 2 x 2 or larger, gather the
-  // pixels of passes 1 to 5 below their rows until pass 6 (WalkGathered),
-  // so that each even row is written once. A walk that then fails leaves
-  // gathered pixels in rows they do not belong to: the caller allows it
-  // where a failure's rows are not used, or where no row can fail. Before
-  // the first Advance.
-  void AllowGathering() { gathers_ = gatherable_; }
+  // Whether the walk can gather the pixels of passes 1 to 5 below their
+  // rows until pass 6 (PlaceGathered), so that each even row is written
+  // once: an interlaced image of swapped rows, 2 x 2 or larger. A walk that
+  // gathers and then fails leaves gathered pixels in rows they do not
+  // belong to, so the caller lets it (before the first Advance) where a
+  // failure's rows are not used, or where no row can fail.
+  bool CanGather() const;
+  void AllowGathering() { gathers_ = CanGather(); }
   // The stream offset of the first row not made yet (the stream's end once
   // every row is made): every byte before it may go.
   uint64_t NextRowOffset() const {
@@ -135,9 +136,9 @@ class PngRowBandWalk {
   void EnterPass(int pass);
   // Rows next_ to last - 1 of the current pass, from `in`.
   int WalkPass(const uint8_t* in, uint32_t last);
-  // The same for passes 1 to 6 of a swapped interlaced image, whose even
-  // rows are each written once.
-  int WalkGathered(const uint8_t* in, uint32_t last);
+  // Places row `row` of passes 1 to 6, for image row y, where the walk
+  // gathers.
+  void PlaceGathered(const uint8_t* row, uint32_t y) const;
 
   PngUnfilterRoutine unfilter_ = nullptr;
   PngUnfilterPairRoutine pair_ = nullptr;
@@ -145,8 +146,7 @@ class PngRowBandWalk {
   PngRowConverter convert_ = nullptr;
   PngScatterRoutine scatter_ = nullptr;
   bool swapped_ = false;
-  bool gatherable_ = false;  // AllowGathering would gather
-  bool gathers_ = false;     // passes 1 to 5 gathered below their rows
+  bool gathers_ = false;  // passes 1 to 5 gathered below their rows
   uint8_t* top_ = nullptr;
   ptrdiff_t pitch_ = 0;
   uint32_t width_ = 0;
