@@ -153,18 +153,22 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM) {
   return TRUE;
 }
 
-// A message box: a dialog-class window with the message-text static.
+// A message box: a dialog-class window with the message-text static. The
+// program never shows a box without text, so a box whose text is still empty
+// is one caught while it is being made (or some other dialog of that shape):
+// it is passed over, and the wait goes on until the text is there.
 struct MessageBoxRequest {
   HWND found;
+  bool needText;
 };
 
 BOOL CALLBACK FindMessageBox(HWND window, LPARAM context) {
-  if (IsWindowVisible(window) && ClassOf(window) == "#32770" &&
-      GetDlgItem(window, MESSAGE_BOX_TEXT_ID) != nullptr) {
-    reinterpret_cast<MessageBoxRequest*>(context)->found = window;
-    return FALSE;
-  }
-  return TRUE;
+  auto* request = reinterpret_cast<MessageBoxRequest*>(context);
+  if (!IsWindowVisible(window) || ClassOf(window) != "#32770") return TRUE;
+  HWND text = GetDlgItem(window, MESSAGE_BOX_TEXT_ID);
+  if (text == nullptr || (request->needText && WindowText(text).empty())) return TRUE;
+  request->found = window;
+  return FALSE;
 }
 
 // The icon of a message box: its static control with SS_ICON style.
@@ -178,7 +182,7 @@ BOOL CALLBACK FindIconStatic(HWND child, LPARAM context) {
 }
 
 HWND OpenMessageBox() {
-  MessageBoxRequest request{nullptr};
+  MessageBoxRequest request{nullptr, false};
   EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&request));
   return request.found;
 }
@@ -193,11 +197,16 @@ int ProbeRaiseBox() {
 
 int ProbeMessageBox(DWORD waitMs) {
   const DWORD start = GetTickCount();
-  MessageBoxRequest request{nullptr};
+  MessageBoxRequest request{nullptr, true};
   while (!request.found) {
     EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&request));
     if (request.found) break;
     if (GetTickCount() - start > waitMs) {
+      // One without text is still worth reporting at the end: the driver
+      // then shows what stood there instead of saying none came.
+      request.needText = false;
+      EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&request));
+      if (request.found) break;
       printf("none\n");
       return 2;
     }
