@@ -16,10 +16,15 @@ namespace {
 constexpr uint32_t DIB_INFO_HEADER_SIZE = 40;
 
 // Entry i of a ramp of `count` levels is i * 255 / (count - 1): 0, 255 for
-// two levels; 0, 85, 170, 255 for four; steps of 17 for sixteen.
+// two levels; 0, 85, 170, 255 for four; steps of 17 for sixteen. For 2, 4,
+// 16 and 256 levels count - 1 divides 255, so the entries are whole steps
+// and a division each (a good share of decoding a small grey image) is not
+// needed.
 void FillGreyRamp(PlatformRgbQuad* table, uint32_t count) {
+  const uint32_t step = 255 / (count - 1);
+  const bool whole = step * (count - 1) == 255;
   for (uint32_t i = 0; i < count; ++i) {
-    uint8_t v = static_cast<uint8_t>(i * 255 / (count - 1));
+    uint8_t v = static_cast<uint8_t>(whole ? i * step : i * 255 / (count - 1));
     table[i] = {v, v, v, 0};
   }
 }
