@@ -211,25 +211,6 @@ void PairLeadBytes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32
   }
 }
 
-// With row 1 LAG pixels behind row 0: pixel 0 of both rows, and row 0's
-// pixels up to LAG.
-template <uint32_t D, uint8_t T, bool SWAP, uint32_t LAG>
-void PairLead(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-              uint8_t* out1, uint32_t n) {
-  const uint32_t lead = D < n ? D : n;
-  PairLeadBytes<D, T, SWAP>(raw0, prev, out0, lead);
-  PairRowPortable<D, T, SWAP>(raw0, prev, out0, lead, (LAG + 1) * D < n ? (LAG + 1) * D : n);
-  PairLeadBytes<D, T, SWAP>(raw1, out0, out1, lead);
-}
-
-// Row 0 from pixel k on, row 1 from pixel k - LAG on.
-template <uint32_t D, uint8_t T, bool SWAP, uint32_t LAG>
-void PairTail(const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev, uint8_t* out0,
-              uint8_t* out1, uint32_t n, uint32_t k) {
-  PairRowPortable<D, T, SWAP>(raw0, prev, out0, k * D, n);
-  PairRowPortable<D, T, SWAP>(raw1, out0, out1, (k - LAG) * D, n);
-}
-
 #endif  // __SSE2__
 
 template <uint32_t D, bool SWAP>
@@ -444,6 +425,10 @@ struct PaethRanges {
   alignas(16) int16_t upWidth[16];
   alignas(16) int16_t upLeftLow[16];
   alignas(16) int16_t upLeftWidth[16];
+  // The byte each choice of up or upLeft makes, so that the chain only
+  // picks one.
+  alignas(16) uint8_t withUp[16];
+  alignas(16) uint8_t withUpLeft[16];
 };
 
 QUORVEL_ROW_LANES_TARGET inline void PaethRangesOfLanes(__m128i b, __m128i c, PaethRanges* r,
@@ -466,32 +451,43 @@ QUORVEL_ROW_LANES_TARGET inline void PaethRangesOfLanes(__m128i b, __m128i c, Pa
 }
 
 // The ranges of the `count` bytes from j (at most 16), up to 16 + D bytes
-// of the row above from j - D; a short block is read from a copy, so that
-// no read passes the row.
+// of the row above from j - D and `count` raw bytes from j; a short block is
+// read from a copy, so that no read passes the row.
 template <uint32_t D>
-QUORVEL_ROW_LANES_TARGET inline void PaethRangesOf(const uint8_t* prev, uint32_t j, uint32_t count,
-                                                   PaethRanges* r) {
+QUORVEL_ROW_LANES_TARGET inline void PaethRangesOf(const uint8_t* raw, const uint8_t* prev,
+                                                   uint32_t j, uint32_t count, PaethRanges* r) {
   const __m128i zero = _mm_setzero_si128();
   __m128i b;
   __m128i c;
+  __m128i x;
   if (count == 16) {
     b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j));
     c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j - D));
+    x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + j));
   } else {
     uint8_t block[16 + D] = {};
+    uint8_t rawBlock[16] = {};
     memcpy(block, prev + j - D, count + D);
+    memcpy(rawBlock, raw + j, count);
     b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + D));
     c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rawBlock));
   }
   PaethRangesOfLanes(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero), r, 0);
   PaethRangesOfLanes(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero), r, 8);
+  _mm_store_si128(reinterpret_cast<__m128i*>(r->withUp), _mm_add_epi8(x, b));
+  _mm_store_si128(reinterpret_cast<__m128i*>(r->withUpLeft), _mm_add_epi8(x, c));
+  // The chain reads the ranges back one at a time: loads, where taking each
+  // out of its register would cost more than the load.
+  asm("" : "+m"(*r));
 }
 
 // The chain through `pixels` whole pixels from j; left holds the last
-// pixel made, byte by byte, in registers where the loop is unrolled.
-template <uint32_t D, bool SWAP>
-QUORVEL_ROW_LANES_TARGET inline void PaethChainRanges(const uint8_t* raw, const uint8_t* prev,
-                                                      uint8_t* out, uint32_t j,
+// pixel made, byte by byte, in registers where the loop is unrolled. From
+// one byte to the next it is two range tests beside the add of the left
+// byte, then two selections.
+template <uint32_t D>
+QUORVEL_ROW_LANES_TARGET inline void PaethChainRanges(const uint8_t* raw, uint8_t* out, uint32_t j,
                                                       const PaethRanges& r, uint32_t pixels,
                                                       uint32_t* left) {
 #pragma GCC unroll 16
@@ -499,17 +495,13 @@ QUORVEL_ROW_LANES_TARGET inline void PaethChainRanges(const uint8_t* raw, const 
     for (uint32_t l = 0; l < D; ++l) {
       const uint32_t i = k * D + l;
       const uint32_t a = left[l];
-      // Both candidates loaded before the tests, so that the choices are
-      // selections rather than branches on the data.
-      const uint32_t up = prev[j + i];
-      const uint32_t upLeft = prev[j + i - D];
       const bool inUp = static_cast<uint32_t>(a - r.upLow[i]) < static_cast<uint32_t>(r.upWidth[i]);
       const bool inUpLeft =
           static_cast<uint32_t>(a - r.upLeftLow[i]) < static_cast<uint32_t>(r.upLeftWidth[i]);
-      uint32_t predictor = inUp ? up : a;
-      predictor = inUpLeft ? upLeft : predictor;
-      const uint8_t v = Add(Raw<D, SWAP>(raw, j + i), predictor);
-      out[j + i] = v;
+      uint32_t v = Add(raw[j + i], a);
+      v = inUp ? r.withUp[i] : v;
+      v = inUpLeft ? r.withUpLeft[i] : v;
+      out[j + i] = static_cast<uint8_t>(v);
       left[l] = v;
     }
   }
@@ -521,19 +513,20 @@ template <uint32_t D, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void PaethRowRanges(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
                                              uint32_t n) {
   static_assert(16 % D == 0, "a block holds whole pixels");
+  static_assert(!SWAP, "rows of one or two bytes a pixel are never exchanged");
   uint32_t j = D;
   if (j < n) {
     uint32_t left[D];
     for (uint32_t l = 0; l < D; ++l) left[l] = out[l];
     PaethRanges r;
     for (; j + 16 <= n; j += 16) {
-      PaethRangesOf<D>(prev, j, 16, &r);
-      PaethChainRanges<D, SWAP>(raw, prev, out, j, r, 16 / D, left);
+      PaethRangesOf<D>(raw, prev, j, 16, &r);
+      PaethChainRanges<D>(raw, out, j, r, 16 / D, left);
     }
     const uint32_t pixels = (n - j) / D;
     if (pixels > 0) {
-      PaethRangesOf<D>(prev, j, n - j, &r);
-      PaethChainRanges<D, SWAP>(raw, prev, out, j, r, pixels, left);
+      PaethRangesOf<D>(raw, prev, j, pixels * D, &r);
+      PaethChainRanges<D>(raw, out, j, r, pixels, left);
       j += pixels * D;
     }
   }
@@ -544,6 +537,51 @@ template <uint8_t T>
 QUORVEL_ROW_LANES_TARGET inline __m128i PairSum(__m128i x, __m128i a, __m128i b, __m128i c) {
   if constexpr (T == PNG_ROW_FILTER_PAETH) return PaethAdd(x, a, b, c);
   return AverageAdd(x, a, b);
+}
+
+// Bytes `from` to `to` of a row of 3- to 8-byte pixels, after its first
+// pixel, one pixel at a time in lanes: the parts of rows that the pair and
+// quad routines take on their own, before their lanes start and after they
+// end. The pixels whose wide read or store would pass the row's end (n)
+// go byte by byte. A 3- or 6-byte pixel stores one or two bytes into the
+// next pixel's place, which is made after it.
+template <uint32_t D, uint8_t T, bool SWAP>
+QUORVEL_ROW_LANES_TARGET void PairRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
+                                           uint32_t from, uint32_t to, uint32_t n) {
+  constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
+  uint32_t j = from;
+  if (j < to && j + WIDE <= n) {
+    __m128i a = LoadPixel<D>(out + j - D);
+    __m128i c = LoadPixel<D>(prev + j - D);
+    for (; j < to && j + WIDE <= n; j += D) {
+      const __m128i b = LoadPixel<D>(prev + j);
+      a = PairSum<T>(RawPixel<D, SWAP>(raw, j), a, b, c);
+      StorePixel<D>(out + j, a);
+      c = b;
+    }
+  }
+  PairRowPortable<D, T, SWAP>(raw, prev, out, j, to);
+}
+
+// With row 1 LAG pixels behind row 0: pixel 0 of both rows, and row 0's
+// pixels up to LAG.
+template <uint32_t D, uint8_t T, bool SWAP, uint32_t LAG>
+QUORVEL_ROW_LANES_TARGET void PairLead(const uint8_t* raw0, const uint8_t* raw1,
+                                       const uint8_t* prev, uint8_t* out0, uint8_t* out1,
+                                       uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  PairLeadBytes<D, T, SWAP>(raw0, prev, out0, lead);
+  PairRowLanes<D, T, SWAP>(raw0, prev, out0, lead, (LAG + 1) * D < n ? (LAG + 1) * D : n, n);
+  PairLeadBytes<D, T, SWAP>(raw1, out0, out1, lead);
+}
+
+// Row 0 from pixel k on, row 1 from pixel k - LAG on.
+template <uint32_t D, uint8_t T, bool SWAP, uint32_t LAG>
+QUORVEL_ROW_LANES_TARGET void PairTail(const uint8_t* raw0, const uint8_t* raw1,
+                                       const uint8_t* prev, uint8_t* out0, uint8_t* out1,
+                                       uint32_t n, uint32_t k) {
+  PairRowLanes<D, T, SWAP>(raw0, prev, out0, k * D, n, n);
+  PairRowLanes<D, T, SWAP>(raw1, out0, out1, (k - LAG) * D, n, n);
 }
 
 // Pixels of 3 or 4 bytes: both rows' pixels in one register, row 0 in the
@@ -789,7 +827,7 @@ QUORVEL_ROW_LANES_TARGET void QuadSwapped(const uint8_t* const raw[4], const uin
   for (uint32_t i = 0; i < 4; ++i) {
     const uint8_t* above = i == 0 ? prev : out[i - 1];
     PairLeadBytes<D, T, true>(raw[i], above, out[i], D);
-    PairRowPortable<D, T, true>(raw[i], above, out[i], D, (QUAD_START - L * i) * D);
+    PairRowLanes<D, T, true>(raw[i], above, out[i], D, (QUAD_START - L * i) * D, n);
   }
   // Two steps' raw bytes, row 0 and 1 (or 2 and 3) beside each other,
   // swapped, each pixel in 4 bytes: pixel k of both rows, then k + 1.
@@ -846,7 +884,7 @@ QUORVEL_ROW_LANES_TARGET void QuadSwapped(const uint8_t* const raw[4], const uin
                      _mm_unpackhi_epi64(rows23, rows23));
   }
   for (uint32_t i = 0; i < 4; ++i) {
-    PairRowPortable<D, T, true>(raw[i], i == 0 ? prev : out[i - 1], out[i], (k - L * i) * D, n);
+    PairRowLanes<D, T, true>(raw[i], i == 0 ? prev : out[i - 1], out[i], (k - L * i) * D, n, n);
   }
 }
 
