@@ -495,12 +495,16 @@ QUORVEL_ROW_LANES_TARGET inline void PaethChainRanges(const uint8_t* raw, uint8_
     for (uint32_t l = 0; l < D; ++l) {
       const uint32_t i = k * D + l;
       const uint32_t a = left[l];
+      // Both sums loaded before the tests, so that the choices are
+      // selections rather than branches on the data.
+      const uint32_t withUp = r.withUp[i];
+      const uint32_t withUpLeft = r.withUpLeft[i];
       const bool inUp = static_cast<uint32_t>(a - r.upLow[i]) < static_cast<uint32_t>(r.upWidth[i]);
       const bool inUpLeft =
           static_cast<uint32_t>(a - r.upLeftLow[i]) < static_cast<uint32_t>(r.upLeftWidth[i]);
       uint32_t v = Add(raw[j + i], a);
-      v = inUp ? r.withUp[i] : v;
-      v = inUpLeft ? r.withUpLeft[i] : v;
+      v = inUp ? withUp : v;
+      v = inUpLeft ? withUpLeft : v;
       out[j + i] = static_cast<uint8_t>(v);
       left[l] = v;
     }
