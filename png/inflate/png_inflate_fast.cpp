@@ -127,14 +127,15 @@ bool ReadDynamic(FastBits* b, Tables* t, const Output& out, const Form& form) {
     if (PngFastEntryKind(e) == PNG_FAST_KIND_INVALID) return false;
     Drop(b, PngFastEntryBits(e));
     const uint32_t symbol = PngFastEntryValue(e);
-    uint8_t value = static_cast<uint8_t>(symbol);
-    uint32_t repeat = 1;
-    if (symbol >= PNG_DEFLATE_FIRST_REPEAT_SYMBOL) {
-      const PngDeflateRepeat rule = PNG_DEFLATE_REPEATS[symbol - PNG_DEFLATE_FIRST_REPEAT_SYMBOL];
-      const bool previous = symbol == PNG_DEFLATE_FIRST_REPEAT_SYMBOL;
-      value = previous && position > 0 ? t->lengths[position - 1] : 0;
-      repeat = rule.base + Take(b, rule.extraBits);
+    // Most symbols are one length each: stored without the call a run takes.
+    if (symbol < PNG_DEFLATE_FIRST_REPEAT_SYMBOL) {
+      t->lengths[position++] = static_cast<uint8_t>(symbol);
+      continue;
     }
+    const PngDeflateRepeat rule = PNG_DEFLATE_REPEATS[symbol - PNG_DEFLATE_FIRST_REPEAT_SYMBOL];
+    const bool previous = symbol == PNG_DEFLATE_FIRST_REPEAT_SYMBOL;
+    const uint8_t value = previous && position > 0 ? t->lengths[position - 1] : 0;
+    uint32_t repeat = rule.base + Take(b, rule.extraBits);
     if (repeat > total - position) repeat = total - position;
     memset(t->lengths + position, value, repeat);
     position += repeat;
