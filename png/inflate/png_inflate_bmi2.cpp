@@ -9,7 +9,12 @@
 
 namespace png_inflate_fast {
 
-Stop InflateStepsBmi2(FastBits* home, const Tables* t, uint8_t* start, uint8_t*& to, uint8_t* end) {
+// On a cache line's start, so that its loop lies the same way in every
+// program that links it, whatever comes before it: the tool, the window
+// programs and the bench then run the same code, where a shift of the loop
+// alone moves its time by a few percent.
+[[gnu::aligned(64)]] Stop InflateStepsBmi2(FastBits* home, const Tables* t, uint8_t* start,
+                                           uint8_t*& to, uint8_t* end) {
   return InflateSteps<false>(home, t, start, to, end);
 }
 
