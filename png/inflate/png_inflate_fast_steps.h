@@ -179,25 +179,27 @@ inline void CopyMatchFast(uint8_t* to, uint32_t distance, uint32_t length) {
       to += 16;
       from += 16;
     } while (to < stop);
-  } else if (distance == 8) {
-    // A run of 8-byte pixels (16-bit RGBA): its one period is stored again
-    // and again, where copying would load each block from the one just
-    // stored and wait for it.
-    const uint64_t pattern = Load64(from);
-    if (WIDE) {
-      Store64(to, pattern);
-      Store64(to + 8, pattern);
-      Store64(to + 16, pattern);
-      Store64(to + 24, pattern);
-      if (length <= 32) return;
-      to += 32;
-    }
-    do {
-      Store64(to, pattern);
-      Store64(to + 8, pattern);
-      to += 16;
-    } while (to < stop);
   } else if (distance >= 8) {
+    if (distance == 8) {
+      // A run of 8-byte pixels (16-bit RGBA): its one period is stored again
+      // and again, where copying would load each block from the one just
+      // stored and wait for it.
+      const uint64_t pattern = Load64(from);
+      if (WIDE) {
+        Store64(to, pattern);
+        Store64(to + 8, pattern);
+        Store64(to + 16, pattern);
+        Store64(to + 24, pattern);
+        if (length <= 32) return;
+        to += 32;
+      }
+      do {
+        Store64(to, pattern);
+        Store64(to + 8, pattern);
+        to += 16;
+      } while (to < stop);
+      return;
+    }
     if (WIDE) {
       memcpy(to, from, 8);
       memcpy(to + 8, from + 8, 8);
