@@ -168,23 +168,6 @@ inline __m128i AverageAdd(__m128i x, __m128i a, __m128i b) {
   return _mm_add_epi8(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1));
 }
 
-// Average with a row above, the same way.
-template <uint32_t D, bool SWAP>
-void AverageRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
-  constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
-  uint32_t j = D;
-  if (j + WIDE <= n) {
-    __m128i a = LoadPixel<D>(out);
-    for (; j + WIDE <= n; j += D) {
-      const __m128i b = LoadPixel<D>(prev + j);
-      const __m128i x = RawPixel<D, SWAP>(raw, j);
-      a = AverageAdd(x, a, b);
-      StorePixel<D>(out + j, a);
-    }
-  }
-  AverageRowPortable<D, SWAP>(raw, prev, out, j, n);
-}
-
 // Two Average or two Paeth rows at once, the second LAG pixels (one or
 // two) behind the first: pixel k of row 0 and pixel k - LAG of row 1 in one
 // step, since the latter's up and upleft are row 0's pixels k - LAG and
@@ -212,19 +195,6 @@ void PairLeadBytes(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32
 }
 
 #endif  // __SSE2__
-
-template <uint32_t D, bool SWAP>
-void AverageRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out, uint32_t n) {
-  const uint32_t lead = D < n ? D : n;
-  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), prev[j] >> 1);
-#if defined(__SSE2__)
-  if constexpr (D >= 3) {
-    AverageRowLanes<D, SWAP>(raw, prev, out, n);
-    return;
-  }
-#endif
-  AverageRowPortable<D, SWAP>(raw, prev, out, lead, n);
-}
 
 // ---- The routines built per level ---------------------------------------------
 
@@ -386,28 +356,6 @@ QUORVEL_ROW_LANES_TARGET inline __m128i PaethAdd(__m128i x, __m128i a, __m128i b
   return _mm_add_epi8(_mm_add_epi8(x, c), choice);
 }
 
-// Paeth with a row above, pixel by pixel in 16-bit lanes, from the second
-// pixel on (the first has no left neighbour). Pixels whose wide read would
-// pass the row's end are left to the portable loop.
-template <uint32_t D, bool SWAP>
-QUORVEL_ROW_LANES_TARGET void PaethRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
-                                            uint32_t n) {
-  constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
-  uint32_t j = D;
-  if (j + WIDE <= n) {
-    __m128i a = LoadPixel<D>(out);
-    __m128i c = LoadPixel<D>(prev);
-    for (; j + WIDE <= n; j += D) {
-      const __m128i b = LoadPixel<D>(prev + j);
-      const __m128i x = RawPixel<D, SWAP>(raw, j);
-      a = PaethAdd(x, a, b, c);
-      StorePixel<D>(out + j, a);
-      c = b;
-    }
-  }
-  PaethRowPortable<D, SWAP>(raw, prev, out, j, n);
-}
-
 // Paeth for pixels of one or two bytes, too small for lanes. With the row
 // above fixed, the predictor is a function of the left byte a alone: for
 // p = up - upLeft, m = |p| and h = m / 2, it is upLeft for a in one range
@@ -543,21 +491,25 @@ QUORVEL_ROW_LANES_TARGET inline __m128i PairSum(__m128i x, __m128i a, __m128i b,
   return AverageAdd(x, a, b);
 }
 
-// Bytes `from` to `to` of a row of 3- to 8-byte pixels, after its first
-// pixel, one pixel at a time in lanes: the parts of rows that the pair and
-// quad routines take on their own, before their lanes start and after they
-// end. The pixels whose wide read or store would pass the row's end (n)
-// go byte by byte. A 3- or 6-byte pixel stores one or two bytes into the
-// next pixel's place, which is made after it.
+// Average or Paeth, bytes `from` to `to` of a row of 3- to 8-byte pixels,
+// after its first pixel, one pixel at a time in 16-bit lanes: whole rows
+// that no pair takes, and the parts of rows that the pair and quad routines
+// take on their own, before their lanes start and after they end. The
+// pixels whose wide read or store would pass the row's end (n) go byte by
+// byte. A 3- or 6-byte pixel stores one or two bytes into the next pixel's
+// place, which is made after it.
 template <uint32_t D, uint8_t T, bool SWAP>
-QUORVEL_ROW_LANES_TARGET void PairRowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
-                                           uint32_t from, uint32_t to, uint32_t n) {
+QUORVEL_ROW_LANES_TARGET void RowLanes(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
+                                       uint32_t from, uint32_t to, uint32_t n) {
   constexpr uint32_t WIDE = D <= 4 ? 4 : 8;
+  // The pixels from which a wide read stays inside the row, up to `to`.
+  const uint32_t wideEnd = n < WIDE ? 0 : n - WIDE + 1;
+  const uint32_t end = to < wideEnd ? to : wideEnd;
   uint32_t j = from;
-  if (j < to && j + WIDE <= n) {
+  if (j < end) {
     __m128i a = LoadPixel<D>(out + j - D);
     __m128i c = LoadPixel<D>(prev + j - D);
-    for (; j < to && j + WIDE <= n; j += D) {
+    for (; j < end; j += D) {
       const __m128i b = LoadPixel<D>(prev + j);
       a = PairSum<T>(RawPixel<D, SWAP>(raw, j), a, b, c);
       StorePixel<D>(out + j, a);
@@ -575,7 +527,7 @@ QUORVEL_ROW_LANES_TARGET void PairLead(const uint8_t* raw0, const uint8_t* raw1,
                                        uint32_t n) {
   const uint32_t lead = D < n ? D : n;
   PairLeadBytes<D, T, SWAP>(raw0, prev, out0, lead);
-  PairRowLanes<D, T, SWAP>(raw0, prev, out0, lead, (LAG + 1) * D < n ? (LAG + 1) * D : n, n);
+  RowLanes<D, T, SWAP>(raw0, prev, out0, lead, (LAG + 1) * D < n ? (LAG + 1) * D : n, n);
   PairLeadBytes<D, T, SWAP>(raw1, out0, out1, lead);
 }
 
@@ -584,8 +536,8 @@ template <uint32_t D, uint8_t T, bool SWAP, uint32_t LAG>
 QUORVEL_ROW_LANES_TARGET void PairTail(const uint8_t* raw0, const uint8_t* raw1,
                                        const uint8_t* prev, uint8_t* out0, uint8_t* out1,
                                        uint32_t n, uint32_t k) {
-  PairRowLanes<D, T, SWAP>(raw0, prev, out0, k * D, n, n);
-  PairRowLanes<D, T, SWAP>(raw1, out0, out1, (k - LAG) * D, n, n);
+  RowLanes<D, T, SWAP>(raw0, prev, out0, k * D, n, n);
+  RowLanes<D, T, SWAP>(raw1, out0, out1, (k - LAG) * D, n, n);
 }
 
 // Pixels of 3 or 4 bytes: both rows' pixels in one register, row 0 in the
@@ -662,6 +614,20 @@ QUORVEL_ROW_LANES_TARGET void PairWhole(const uint8_t* raw0, const uint8_t* raw1
 #endif  // __SSE2__
 
 template <uint32_t D, bool SWAP>
+QUORVEL_ROW_LANES_TARGET void AverageRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
+                                         uint32_t n) {
+  const uint32_t lead = D < n ? D : n;
+  for (uint32_t j = 0; j < lead; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), prev[j] >> 1);
+#if defined(__SSE2__)
+  if constexpr (D >= 3) {
+    RowLanes<D, PNG_ROW_FILTER_AVERAGE, SWAP>(raw, prev, out, lead, n, n);
+    return;
+  }
+#endif
+  AverageRowPortable<D, SWAP>(raw, prev, out, lead, n);
+}
+
+template <uint32_t D, bool SWAP>
 QUORVEL_ROW_LANES_TARGET void PaethRow(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
                                        uint32_t n) {
   // Without a left byte Paeth chooses up.
@@ -669,7 +635,7 @@ QUORVEL_ROW_LANES_TARGET void PaethRow(const uint8_t* raw, const uint8_t* prev, 
   for (uint32_t j = 0; j < lead; ++j) out[j] = Add(Raw<D, SWAP>(raw, j), prev[j]);
 #if defined(__SSE2__)
   if constexpr (D >= 3) {
-    PaethRowLanes<D, SWAP>(raw, prev, out, n);
+    RowLanes<D, PNG_ROW_FILTER_PAETH, SWAP>(raw, prev, out, lead, n, n);
   } else {
     PaethRowRanges<D, SWAP>(raw, prev, out, n);
   }
@@ -831,7 +797,7 @@ QUORVEL_ROW_LANES_TARGET void QuadSwapped(const uint8_t* const raw[4], const uin
   for (uint32_t i = 0; i < 4; ++i) {
     const uint8_t* above = i == 0 ? prev : out[i - 1];
     PairLeadBytes<D, T, true>(raw[i], above, out[i], D);
-    PairRowLanes<D, T, true>(raw[i], above, out[i], D, (QUAD_START - L * i) * D, n);
+    RowLanes<D, T, true>(raw[i], above, out[i], D, (QUAD_START - L * i) * D, n);
   }
   // Two steps' raw bytes, row 0 and 1 (or 2 and 3) beside each other,
   // swapped, each pixel in 4 bytes: pixel k of both rows, then k + 1.
@@ -888,7 +854,7 @@ QUORVEL_ROW_LANES_TARGET void QuadSwapped(const uint8_t* const raw[4], const uin
                      _mm_unpackhi_epi64(rows23, rows23));
   }
   for (uint32_t i = 0; i < 4; ++i) {
-    PairRowLanes<D, T, true>(raw[i], i == 0 ? prev : out[i - 1], out[i], (k - L * i) * D, n, n);
+    RowLanes<D, T, true>(raw[i], i == 0 ? prev : out[i - 1], out[i], (k - L * i) * D, n, n);
   }
 }
 
