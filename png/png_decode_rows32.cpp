@@ -1,10 +1,10 @@
 // PngDecode and PngDecodeRows32 as one step. An RGBA image, plain or
 // interlaced, is inflated into a small band instead of a whole-image
-// rawData: after every block of the stream the rows that are complete are
-// unfiltered straight into the target (an interlaced image's pass rows
-// placed there), from bytes that are still in cache, and the band keeps only
-// the window that later matches reach back into. Every other image, and
-// every case the band cannot serve, takes the two steps one after the other.
+// rawData: after every block of the stream, and wherever a block fills the
+// band, the rows that are complete are unfiltered straight into the target (an interlaced image's
+// pass rows placed there), from bytes that are still in cache, and the band keeps only the window
+// that later matches reach back into. Every other image, and every case the band cannot serve,
+// takes the two steps one after the other.
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +55,7 @@ void MakeRows(Band* band, const PngInflateOutput& out, uint64_t end) {
 // of what was made and the bytes stay in the processor's cache between.
 constexpr size_t SLIDE_BYTES = size_t{256} << 10;
 
-void AfterBlock(PngInflateOutput* out) {
+void Drain(PngInflateOutput* out) {
   auto* band = static_cast<Band*>(out->context);
   MakeRows(band, *out, band->base + out->produced);
   if (out->produced >= SLIDE_BYTES || out->produced >= band->capacity / 2) Slide(band, out);
@@ -128,10 +128,11 @@ int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, in
 
   PngIdatStream idat;
   PngIdatStreamInit(&idat, decoder);
-  PngInflateOutput out{bytes.bytes, band.capacity, 0, AfterBlock, &band};
+  PngInflateOutput out{bytes.bytes, band.capacity, 0, Drain, &band};
   if (!inflate(&idat.source, &out)) {
-    // A block may have needed more room than the band had; only the whole
-    // image's room tells that from a damaged stream.
+    // The stream's last steps, or a stored block, may have needed more room
+    // than the band had after a slide; only the whole image's room tells
+    // that from a damaged stream.
     if (out.size < band.rawSize - band.base)
       return WholeInto(decoder, top, pitch, code, inflate, path);
     decoder->error = PNG_ERROR_CORRUPT;

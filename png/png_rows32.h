@@ -53,11 +53,10 @@ int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int al
 // they do not belong to.
 //
 // The band holds the window and two rows besides `blockBytes`, the room for
-// what one block of the stream makes. zlib's blocks make well under
-// PNG_BAND_BLOCK_BYTES; other encoders' can make more (one file in 2,500
-// RGBA images of a desktop's packages, against 31 at 4 MiB), and a stream
-// with a block that outgrows the band is decoded again the whole-image way,
-// to the same rows.
+// what the stream makes between two slides. A block that fills the band is
+// drained within the block; only where the last steps of the stream, or a
+// stored block, find too little room after a slide is the stream decoded
+// again the whole-image way, to the same rows.
 inline constexpr size_t PNG_BAND_BLOCK_BYTES = size_t{16} << 20;
 int PngDecodeIntoRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes);
 int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,

@@ -16,25 +16,27 @@
 // Where the inflated bytes go. The inflate writes only inside the `size`
 // bytes at `bytes` and copies only from bytes it has produced there.
 //
-// afterBlock, where it is not null, is called between blocks (never after
-// the last), with `produced` the bytes written so far: a caller can use the
-// rows that are complete while they are still in cache. It may also take
-// bytes off the front, so that a small block serves a large image: it moves
-// the bytes it keeps to `bytes` (a new one, or the same) and sets `produced`
-// to their count and `size` to the room from there on. It must keep at
-// least the last 32768 bytes (all of them while fewer were made), the
-// farthest a match reaches back; the inflate then goes on after the kept
-// bytes as if nothing had moved. `produced` and `size` count from the
-// current `bytes` throughout.
+// drain, where it is not null, is called between blocks (never after the
+// last) and wherever the room left runs short of what the next step of a
+// block writes, with `produced` the bytes written so far: a caller can use
+// the rows that are complete while they are still in cache. It may also
+// take bytes off the front, so that a small block serves a large image: it
+// moves the bytes it keeps to `bytes` (a new one, or the same) and sets
+// `produced` to their count and `size` to the room from there on. It must
+// keep at least the last 32768 bytes (all of them while fewer were made),
+// the farthest a match reaches back; the inflate then goes on after the
+// kept bytes as if nothing had moved. `produced` and `size` count from the
+// current `bytes` throughout. Where it leaves too little room, the stream
+// fails as output past `size` would.
 struct PngInflateOutput {
   uint8_t* bytes;
   size_t size;
   size_t produced;  // set on success: the bytes the stream gave
-  void (*afterBlock)(PngInflateOutput* output);
-  void* context;  // the caller's, for afterBlock
+  void (*drain)(PngInflateOutput* output);
+  void* context;  // the caller's, for drain
 };
 
-// The bytes a match reaches back at most: what afterBlock must keep.
+// The bytes a match reaches back at most: what drain must keep.
 inline constexpr size_t PNG_INFLATE_WINDOW_BYTES = 32768;
 
 // Inflates the source's zlib stream into `output`: 1, with the bytes after

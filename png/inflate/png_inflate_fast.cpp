@@ -150,14 +150,20 @@ bool ReadDynamic(FastBits* b, Tables* t, const Output& out, const Form& form) {
   return true;
 }
 
-bool CopyStored(FastBits* b, Output* out) {
+// Whether `length` more bytes fit, after the drain where they did not.
+bool RoomFor(size_t length, PngInflateOutput* output, Output* out) {
+  if (length <= static_cast<size_t>(out->end - out->position)) return true;
+  return PngInflateDrain(output, out) && length <= static_cast<size_t>(out->end - out->position);
+}
+
+bool CopyStored(FastBits* b, PngInflateOutput* output, Output* out) {
   // Unread bits of a partly read byte go; LEN and NLEN follow.
   Drop(b, b->count & 7u);
   Refill(b);
   const uint32_t length = Take(b, 16);
   const uint32_t inverse = Take(b, 16);
   if (!PngDeflateStoredLengthsAgree(length, inverse)) return false;
-  if (length > static_cast<size_t>(out->end - out->position)) return false;
+  if (!RoomFor(length, output, out)) return false;
 
   // The whole bytes still in the buffer come first, then the source's bytes
   // as they lie, then its zeros once it is exhausted.
@@ -216,9 +222,20 @@ bool ZeroBitsEndTheBlock(const Tables* t) {
   return PngFastEntryKind(e) == PNG_FAST_KIND_END;
 }
 
-bool InflateBlock(FastBits* home, const Tables* t, Output* out, FastSteps steps) {
+bool InflateBlock(FastBits* home, const Tables* t, PngInflateOutput* output, Output* out,
+                  FastSteps steps) {
   uint8_t* to = out->position;
   Stop stop = steps(home, t, out->start, to, out->end);
+  // The steps stop between two symbols where the room runs short: the
+  // drain may make more, and the steps go on from there. Only the room at
+  // the end of the output, or the stream's end, is left to the careful steps.
+  while (stop == Stop::NearEnd && static_cast<size_t>(out->end - to) < ROOM_FOR_A_STEP) {
+    out->position = to;
+    if (!PngInflateDrain(output, out)) break;
+    to = out->position;
+    if (static_cast<size_t>(out->end - to) < ROOM_FOR_A_STEP) break;
+    stop = steps(home, t, out->start, to, out->end);
+  }
   if (stop == Stop::NearEnd) stop = InflateStepsNearEnd(home, t, out->start, to, out->end);
   out->position = to;
   if (stop == Stop::OnlyZeros) return ZeroBitsEndTheBlock(t);
@@ -246,15 +263,16 @@ int InflateWith(PngInflateSource* source, PngInflateOutput* output, const Form& 
     const uint32_t type = Take(&b, 2);
     bool ok = false;
     if (type == PNG_DEFLATE_BTYPE_STORED) {
-      ok = CopyStored(&b, &out);
+      ok = CopyStored(&b, output, &out);
     } else if (type == PNG_DEFLATE_BTYPE_FIXED) {
       if (!tables.fixedReady) BuildFixed(&tables, out, form);
-      ok = InflateBlock(&b, &tables, &out, form.steps);
+      ok = InflateBlock(&b, &tables, output, &out, form.steps);
     } else if (type == PNG_DEFLATE_BTYPE_DYNAMIC) {
-      ok = ReadDynamic(&b, &tables, out, form) && InflateBlock(&b, &tables, &out, form.steps);
+      ok = ReadDynamic(&b, &tables, out, form) &&
+           InflateBlock(&b, &tables, output, &out, form.steps);
     }
     if (!ok) return 0;
-    if (!final) PngInflateAfterBlock(output, &out);
+    if (!final) PngInflateDrain(output, &out);
   } while (!final);
 
   // The Adler-32 trailer would be read and dropped; nothing depends on it.

@@ -1,19 +1,21 @@
 #pragma once
 
-// The inflate's kernels, each in the file of its form, and the step they
-// share between blocks; the table that orders them is in png_inflate.cpp.
+// The inflate's kernels, each in the file of its form, and the drain step
+// they share; the table that orders them is in png_inflate.cpp.
 
 #include "png/inflate/png_inflate.h"
 
-// Between blocks: the caller's afterBlock hook, where there is one, with the
-// bytes made so far, then the kernel's own output cursor (start, position,
-// end) as the hook left the output.
+// Between blocks, and where the room runs short within one: the caller's
+// drain, where there is one, with the bytes made so far, then the kernel's
+// own output cursor (start, position, end) as the drain left the output.
+// False where there is no drain.
 template <typename Cursor>
-inline void PngInflateAfterBlock(PngInflateOutput* output, Cursor* out) {
-  if (!output->afterBlock) return;
+inline bool PngInflateDrain(PngInflateOutput* output, Cursor* out) {
+  if (!output->drain) return false;
   output->produced = static_cast<size_t>(out->position - out->start);
-  output->afterBlock(output);
+  output->drain(output);
   *out = {output->bytes, output->bytes + output->produced, output->bytes + output->size};
+  return true;
 }
 
 // png_inflate_fast.cpp: the lookup-table kernel, its steps built for any

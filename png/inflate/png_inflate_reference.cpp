@@ -45,12 +45,18 @@ void BuildTable(InflateTables* t, uint16_t* table, const uint8_t* lengths, uint3
   PngBuildHuffmanTable(table, lengths, t->counts, symbolCount, maxBits);
 }
 
-bool CopyStoredBlock(PngBitReader* bits, InflateOutput* out) {
+// Whether `length` more bytes fit, after the drain where they did not.
+bool RoomFor(size_t length, PngInflateOutput* output, InflateOutput* out) {
+  if (length <= static_cast<size_t>(out->end - out->position)) return true;
+  return PngInflateDrain(output, out) && length <= static_cast<size_t>(out->end - out->position);
+}
+
+bool CopyStoredBlock(PngBitReader* bits, PngInflateOutput* output, InflateOutput* out) {
   PngAlignToByte(bits);
   uint32_t length = PngReadBits(bits, 16);
   uint32_t inverse = PngReadBits(bits, 16);
   if (!PngDeflateStoredLengthsAgree(length, inverse)) return false;
-  if (length > static_cast<size_t>(out->end - out->position)) return false;
+  if (!RoomFor(length, output, out)) return false;
   // On a byte boundary after LEN and NLEN the bit reader holds no bits, so
   // the block's bytes come straight from the source.
   uint8_t* to = out->position;
@@ -123,10 +129,16 @@ bool ReadDynamicTables(PngBitReader* bits, InflateTables* t) {
 // Fails on a code that resolves nowhere, on symbols 286 and 287 and distance
 // codes 30 and 31 (the format gives them no meaning), on a match reaching
 // before the first byte, and on output past the end.
-bool InflateCodes(PngBitReader* bits, const InflateTables* t, InflateOutput* out) {
-  uint8_t* const start = out->start;
-  uint8_t* const end = out->end;
+bool InflateCodes(PngBitReader* bits, const InflateTables* t, PngInflateOutput* output,
+                  InflateOutput* out) {
   uint8_t* to = out->position;
+  // Where the next symbol's bytes do not fit, the drain may make room.
+  auto fits = [&](size_t length) {
+    out->position = to;
+    const bool room = RoomFor(length, output, out);
+    to = out->position;
+    return room;
+  };
   for (;;) {
     if (PngBitReaderOnlyZeros(bits)) {
       // Past the stream's end the code of all-zero bits repeats for ever.
@@ -139,7 +151,7 @@ bool InflateCodes(PngBitReader* bits, const InflateTables* t, InflateOutput* out
     }
     int symbol = PngDecodeSymbol(t->litLen, t->litLenBits, bits);
     if (symbol < static_cast<int>(PNG_DEFLATE_END_OF_BLOCK)) {
-      if (symbol == PNG_HUFFMAN_NO_SYMBOL || to == end) break;
+      if (symbol == PNG_HUFFMAN_NO_SYMBOL || (to == out->end && !fits(1))) break;
       *to++ = static_cast<uint8_t>(symbol);
       continue;
     }
@@ -160,9 +172,8 @@ bool InflateCodes(PngBitReader* bits, const InflateTables* t, InflateOutput* out
     uint32_t distance =
         PNG_DEFLATE_DISTANCE_BASE[d] + PngReadBits(bits, PngDeflateDistanceExtraBits(d));
 
-    if (distance > static_cast<size_t>(to - start) || length > static_cast<size_t>(end - to)) {
-      break;
-    }
+    if (distance > static_cast<size_t>(to - out->start)) break;
+    if (length > static_cast<size_t>(out->end - to) && !fits(length)) break;
     // Byte by byte and forwards: a distance shorter than the length repeats
     // the bytes this very copy has just written.
     const uint8_t* from = to - distance;
@@ -191,15 +202,15 @@ int PngInflate(PngInflateSource* source, PngInflateOutput* output) {
     uint32_t type = PngReadBits(&bits, 2);
     bool ok = false;
     if (type == PNG_DEFLATE_BTYPE_STORED) {
-      ok = CopyStoredBlock(&bits, &out);
+      ok = CopyStoredBlock(&bits, output, &out);
     } else if (type == PNG_DEFLATE_BTYPE_FIXED) {
       BuildFixedTables(&tables);
-      ok = InflateCodes(&bits, &tables, &out);
+      ok = InflateCodes(&bits, &tables, output, &out);
     } else if (type == PNG_DEFLATE_BTYPE_DYNAMIC) {
-      ok = ReadDynamicTables(&bits, &tables) && InflateCodes(&bits, &tables, &out);
+      ok = ReadDynamicTables(&bits, &tables) && InflateCodes(&bits, &tables, output, &out);
     }
     if (!ok) return 0;
-    if (!final) PngInflateAfterBlock(output, &out);
+    if (!final) PngInflateDrain(output, &out);
   } while (!final);
 
   // The Adler-32 trailer is read past and not compared.

@@ -390,6 +390,12 @@ TEST_P(PngRowsTo, OneStepIsTheTwoSteps) {
           const uint32_t fileLoaded = one.d.fileLoaded;
           if (a.result && one.d.colorType == 6) {
             EXPECT_EQ(fileLoaded, 0u);
+            // Blocks that make more than the band holds are drained within
+            // the block, never decoded again into a whole-image rawData,
+            // where the band holds a stored block's 65535 bytes.
+            if (blockBytes >= 70000) {
+              EXPECT_EQ(one.d.rawData, nullptr);
+            }
           }
           banded += one.d.colorType == 6;
           bandedInterlaced += one.d.colorType == 6 && one.d.interlace == 1;
