@@ -41,6 +41,7 @@ void Slide(Band* band, PngInflateOutput* out) {
     band->base = keep;
   }
   out->size = static_cast<size_t>(std::min<uint64_t>(band->capacity, band->rawSize - band->base));
+  out->ahead = static_cast<size_t>(band->rawSize - band->base - out->size);
 }
 
 void MakeRows(Band* band, const PngInflateOutput& out, uint64_t end) {
@@ -128,7 +129,9 @@ int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, in
 
   PngIdatStream idat;
   PngIdatStreamInit(&idat, decoder);
-  PngInflateOutput out{bytes.bytes, band.capacity, 0, Drain, &band};
+  PngInflateOutput out{bytes.bytes, band.capacity,
+                       0,           Drain,
+                       &band,       static_cast<size_t>(band.rawSize - band.capacity)};
   if (!inflate(&idat.source, &out)) {
     // The stream's last steps, or a stored block, may have needed more room
     // than the band had after a slide; only the whole image's room tells

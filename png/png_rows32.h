@@ -53,11 +53,12 @@ int PngDecodeRows32With(PngDecoder* decoder, const PngRowsTarget& target, int al
 // they do not belong to.
 //
 // The band holds the window and two rows besides `blockBytes`, the room for
-// what the stream makes between two slides. A block that fills the band is
-// drained within the block; only where the last steps of the stream, or a
-// stored block, find too little room after a slide is the stream decoded
-// again the whole-image way, to the same rows.
-inline constexpr size_t PNG_BAND_BLOCK_BYTES = size_t{16} << 20;
+// what the stream makes between two slides: small enough that the rows are
+// made from bytes still in the processor's cache. A block that fills the
+// band is drained within the block; only where the last steps of the
+// stream, or a stored block, find too little room after a slide is the
+// stream decoded again the whole-image way, to the same rows.
+inline constexpr size_t PNG_BAND_BLOCK_BYTES = size_t{512} << 10;
 int PngDecodeIntoRows32(PngDecoder* decoder, const PngRowsTarget& target, int allTypes);
 int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, int allTypes,
                             PngInflateKernel inflate, const PngRowPath* path, size_t blockBytes);

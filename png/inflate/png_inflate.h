@@ -34,6 +34,10 @@ struct PngInflateOutput {
   size_t produced;  // set on success: the bytes the stream gave
   void (*drain)(PngInflateOutput* output);
   void* context;  // the caller's, for drain
+  // What the stream is expected to make beyond `size`, where a drain will
+  // give room for it (the drain keeps it up to date): the kernels weigh the
+  // set-up of a block's tables against all that is still to come.
+  size_t ahead = 0;
 };
 
 // The bytes a match reaches back at most: what drain must keep.

@@ -46,7 +46,7 @@ void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entri
 
 // Pairing the literal entries walks the whole table (2^11 entries for most
 // dynamic blocks), which pays only over many pairs of literals. Where the
-// output has less room left than this, no block can make enough of them.
+// stream has less than this still to make, no block can make enough of them.
 constexpr size_t PAIRING_MIN_ROOM = size_t{64} << 10;
 
 // The code's lengths tell the share of symbols the encoder expected to be
@@ -82,19 +82,24 @@ bool LiteralPairsPay(const uint8_t* litLenLengths, uint32_t litLenCount, size_t 
   return (r * 2 * literals >> PNG_HUFFMAN_MAX_BITS) * literals >= PAIRING_MIN_PAIRS * halfBytes;
 }
 
-void PairLiteralsFor(Tables* t, const Output& out, const uint8_t* lengths, uint32_t litLenCount,
+// What the stream is still expected to make: the room left, and beyond it
+// what a drain will give room for.
+size_t RoomAhead(const PngInflateOutput* output, const Output& out) {
+  return static_cast<size_t>(out.end - out.position) + output->ahead;
+}
+
+void PairLiteralsFor(Tables* t, size_t room, const uint8_t* lengths, uint32_t litLenCount,
                      const Form& form) {
-  const size_t room = static_cast<size_t>(out.end - out.position);
   if (room >= PAIRING_MIN_ROOM && LiteralPairsPay(lengths, litLenCount, room))
     form.pairLiterals(&t->litLen);
 }
 
-void BuildFixed(Tables* t, const Output& out, const Form& form) {
+void BuildFixed(Tables* t, size_t room, const Form& form) {
   uint8_t* l = t->lengths;
   memcpy(l, PNG_DEFLATE_FIXED_LITLEN_LENGTHS.data(), PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS,
             PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PairLiteralsFor(t, out, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS, form);
+  PairLiteralsFor(t, room, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS, form);
   uint8_t* d = t->lengths + PNG_DEFLATE_FIXED_LITLEN_SYMBOLS;
   for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS; ++s)
     d[s] = PNG_DEFLATE_FIXED_DISTANCE_BITS;
@@ -104,7 +109,7 @@ void BuildFixed(Tables* t, const Output& out, const Form& form) {
   t->fixedReady = true;
 }
 
-bool ReadDynamic(FastBits* b, Tables* t, const Output& out, const Form& form) {
+bool ReadDynamic(FastBits* b, Tables* t, size_t room, const Form& form) {
   Refill(b);
   const uint32_t litLenCount = Take(b, 5) + PNG_DEFLATE_HLIT_BASE;
   const uint32_t distanceCount = Take(b, 5) + PNG_DEFLATE_HDIST_BASE;
@@ -143,7 +148,7 @@ bool ReadDynamic(FastBits* b, Tables* t, const Output& out, const Form& form) {
 
   BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, t->lengths, litLenCount,
             PNG_HUFFMAN_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PairLiteralsFor(t, out, t->lengths, litLenCount, form);
+  PairLiteralsFor(t, room, t->lengths, litLenCount, form);
   BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, t->lengths + litLenCount,
             distanceCount, PNG_HUFFMAN_MAX_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
   t->fixedReady = false;
@@ -265,10 +270,10 @@ int InflateWith(PngInflateSource* source, PngInflateOutput* output, const Form& 
     if (type == PNG_DEFLATE_BTYPE_STORED) {
       ok = CopyStored(&b, output, &out);
     } else if (type == PNG_DEFLATE_BTYPE_FIXED) {
-      if (!tables.fixedReady) BuildFixed(&tables, out, form);
+      if (!tables.fixedReady) BuildFixed(&tables, RoomAhead(output, out), form);
       ok = InflateBlock(&b, &tables, output, &out, form.steps);
     } else if (type == PNG_DEFLATE_BTYPE_DYNAMIC) {
-      ok = ReadDynamic(&b, &tables, out, form) &&
+      ok = ReadDynamic(&b, &tables, RoomAhead(output, out), form) &&
            InflateBlock(&b, &tables, output, &out, form.steps);
     }
     if (!ok) return 0;
