@@ -1,9 +1,10 @@
 // PngDecode and PngDecodeRows32 as one step. An RGBA image, plain or
 // interlaced, is inflated into a small band instead of a whole-image
 // rawData: after every block of the stream, and wherever a block fills the
-// band, the rows that are complete are unfiltered straight into the target (an interlaced image's
-// pass rows placed there), from bytes that are still in cache, and the band keeps only the window
-// that later matches reach back into. Every other image, and every case the band cannot serve,
+// band, the rows that are complete are unfiltered straight into the target
+// (an interlaced image's pass rows placed there), from bytes that are still
+// in cache, and the band keeps only the window that later matches reach
+// back into. Every other image, and every case the band cannot serve,
 // takes the two steps one after the other.
 
 #include <algorithm>
@@ -129,9 +130,8 @@ int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, in
 
   PngIdatStream idat;
   PngIdatStreamInit(&idat, decoder);
-  PngInflateOutput out{bytes.bytes, band.capacity,
-                       0,           Drain,
-                       &band,       static_cast<size_t>(band.rawSize - band.capacity)};
+  PngInflateOutput out{bytes.bytes, band.capacity, 0, Drain, &band};
+  out.ahead = static_cast<size_t>(band.rawSize - band.capacity);
   if (!inflate(&idat.source, &out)) {
     // The stream's last steps, or a stored block, may have needed more room
     // than the band had after a slide; only the whole image's room tells
