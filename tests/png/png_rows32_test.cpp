@@ -388,13 +388,14 @@ TEST_P(PngRowsTo, OneStepIsTheTwoSteps) {
             ASSERT_EQ(b.grid.bytes, a.grid.bytes);
           }
           const uint32_t fileLoaded = one.d.fileLoaded;
+          const uint8_t* const rawData = one.d.rawData;
           if (a.result && one.d.colorType == 6) {
             EXPECT_EQ(fileLoaded, 0u);
             // Blocks that make more than the band holds are drained within
             // the block, never decoded again into a whole-image rawData,
             // where the band holds a stored block's 65535 bytes.
             if (blockBytes >= 70000) {
-              EXPECT_EQ(one.d.rawData, nullptr);
+              EXPECT_EQ(rawData, nullptr);
             }
           }
           banded += one.d.colorType == 6;
