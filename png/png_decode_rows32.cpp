@@ -27,9 +27,15 @@ struct Band {
   bool rowsFailed = false;  // a filter type above 4: no more rows are made
 };
 
+// The room behind the band's bytes: the band's, or what is left of the
+// image where that is less, and beyond it what later slides will give.
+void GiveRoom(const Band* band, PngInflateOutput* out) {
+  out->size = static_cast<size_t>(std::min<uint64_t>(band->capacity, band->rawSize - band->base));
+  out->ahead = static_cast<size_t>(band->rawSize - band->base - out->size);
+}
+
 // Drops the bytes in front that neither a match nor an unmade row needs,
-// and gives the inflate the room behind the rest: the band's, or what is
-// left of the image where that is less.
+// and gives the inflate the room behind the rest.
 void Slide(Band* band, PngInflateOutput* out) {
   const uint64_t made = band->base + out->produced;
   uint64_t keep = made > PNG_INFLATE_WINDOW_BYTES ? made - PNG_INFLATE_WINDOW_BYTES : 0;
@@ -41,8 +47,7 @@ void Slide(Band* band, PngInflateOutput* out) {
     out->produced -= drop;
     band->base = keep;
   }
-  out->size = static_cast<size_t>(std::min<uint64_t>(band->capacity, band->rawSize - band->base));
-  out->ahead = static_cast<size_t>(band->rawSize - band->base - out->size);
+  GiveRoom(band, out);
 }
 
 void MakeRows(Band* band, const PngInflateOutput& out, uint64_t end) {
@@ -131,7 +136,7 @@ int PngDecodeIntoRows32With(PngDecoder* decoder, const PngRowsTarget& target, in
   PngIdatStream idat;
   PngIdatStreamInit(&idat, decoder);
   PngInflateOutput out{bytes.bytes, band.capacity, 0, Drain, &band};
-  out.ahead = static_cast<size_t>(band.rawSize - band.capacity);
+  GiveRoom(&band, &out);
   if (!inflate(&idat.source, &out)) {
     // The stream's last steps, or a stored block, may have needed more room
     // than the band had after a slide; only the whole image's room tells

@@ -155,12 +155,6 @@ bool ReadDynamic(FastBits* b, Tables* t, size_t room, const Form& form) {
   return true;
 }
 
-// Whether `length` more bytes fit, after the drain where they did not.
-bool RoomFor(size_t length, PngInflateOutput* output, Output* out) {
-  if (length <= static_cast<size_t>(out->end - out->position)) return true;
-  return PngInflateDrain(output, out) && length <= static_cast<size_t>(out->end - out->position);
-}
-
 bool CopyStored(FastBits* b, PngInflateOutput* output, Output* out) {
   // Unread bits of a partly read byte go; LEN and NLEN follow.
   Drop(b, b->count & 7u);
@@ -168,7 +162,7 @@ bool CopyStored(FastBits* b, PngInflateOutput* output, Output* out) {
   const uint32_t length = Take(b, 16);
   const uint32_t inverse = Take(b, 16);
   if (!PngDeflateStoredLengthsAgree(length, inverse)) return false;
-  if (!RoomFor(length, output, out)) return false;
+  if (!PngInflateRoomFor(length, output, out)) return false;
 
   // The whole bytes still in the buffer come first, then the source's bytes
   // as they lie, then its zeros once it is exhausted.
@@ -236,9 +230,9 @@ bool InflateBlock(FastBits* home, const Tables* t, PngInflateOutput* output, Out
   // the end of the output, or the stream's end, is left to the careful steps.
   while (stop == Stop::NearEnd && static_cast<size_t>(out->end - to) < ROOM_FOR_A_STEP) {
     out->position = to;
-    if (!PngInflateDrain(output, out)) break;
+    const bool room = PngInflateRoomFor(ROOM_FOR_A_STEP, output, out);
     to = out->position;
-    if (static_cast<size_t>(out->end - to) < ROOM_FOR_A_STEP) break;
+    if (!room) break;
     stop = steps(home, t, out->start, to, out->end);
   }
   if (stop == Stop::NearEnd) stop = InflateStepsNearEnd(home, t, out->start, to, out->end);

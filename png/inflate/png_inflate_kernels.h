@@ -1,6 +1,6 @@
 #pragma once
 
-// The inflate's kernels, each in the file of its form, and the drain step
+// The inflate's kernels, each in the file of its form, and the drain steps
 // they share; the table that orders them is in png_inflate.cpp.
 
 #include "png/inflate/png_inflate.h"
@@ -16,6 +16,14 @@ inline bool PngInflateDrain(PngInflateOutput* output, Cursor* out) {
   output->drain(output);
   *out = {output->bytes, output->bytes + output->produced, output->bytes + output->size};
   return true;
+}
+
+// Whether `length` more bytes fit at the cursor, after the drain where they
+// did not.
+template <typename Cursor>
+inline bool PngInflateRoomFor(size_t length, PngInflateOutput* output, Cursor* out) {
+  if (length <= static_cast<size_t>(out->end - out->position)) return true;
+  return PngInflateDrain(output, out) && length <= static_cast<size_t>(out->end - out->position);
 }
 
 // png_inflate_fast.cpp: the lookup-table kernel, its steps built for any

@@ -45,18 +45,12 @@ void BuildTable(InflateTables* t, uint16_t* table, const uint8_t* lengths, uint3
   PngBuildHuffmanTable(table, lengths, t->counts, symbolCount, maxBits);
 }
 
-// Whether `length` more bytes fit, after the drain where they did not.
-bool RoomFor(size_t length, PngInflateOutput* output, InflateOutput* out) {
-  if (length <= static_cast<size_t>(out->end - out->position)) return true;
-  return PngInflateDrain(output, out) && length <= static_cast<size_t>(out->end - out->position);
-}
-
 bool CopyStoredBlock(PngBitReader* bits, PngInflateOutput* output, InflateOutput* out) {
   PngAlignToByte(bits);
   uint32_t length = PngReadBits(bits, 16);
   uint32_t inverse = PngReadBits(bits, 16);
   if (!PngDeflateStoredLengthsAgree(length, inverse)) return false;
-  if (!RoomFor(length, output, out)) return false;
+  if (!PngInflateRoomFor(length, output, out)) return false;
   // On a byte boundary after LEN and NLEN the bit reader holds no bits, so
   // the block's bytes come straight from the source.
   uint8_t* to = out->position;
@@ -135,7 +129,7 @@ bool InflateCodes(PngBitReader* bits, const InflateTables* t, PngInflateOutput* 
   // Where the next symbol's bytes do not fit, the drain may make room.
   auto fits = [&](size_t length) {
     out->position = to;
-    const bool room = RoomFor(length, output, out);
+    const bool room = PngInflateRoomFor(length, output, out);
     to = out->position;
     return room;
   };
