@@ -62,6 +62,13 @@ inline PngHuffmanEntry PngHuffmanEntryAt(const uint16_t* table, uint32_t length)
 void PngHuffmanCountLengths(uint16_t* counts, const uint8_t* lengths, uint32_t symbolCount,
                             uint32_t maxBits);
 
+// The longest length with a code in counts[1..maxBits]; 0 for none.
+inline uint32_t PngHuffmanLongest(const uint16_t* counts, uint32_t maxBits) {
+  uint32_t length = maxBits;
+  while (length > 0 && counts[length] == 0) --length;
+  return length;
+}
+
 // Fills `table` (PngHuffmanTableUnits(maxBits, symbolCount) units) from one
 // length per symbol (0: no code; at most maxBits) and counts[L], the number
 // of symbols of length L for L = 0..maxBits, with counts[0] 0. The lengths

@@ -101,8 +101,8 @@ void PngBuildFastTable(PngFastTable* table, const uint16_t* counts, uint32_t sym
   const PngFastMeaning meaning = table->meaning;
 
   // Patterns that no length up to tableBits takes: the search goes on past
-  // the table when the code may be longer, and ends without a code when not.
-  const uint32_t unresolved = tableBits < maxBits
+  // the table when some code is longer, and ends without a code when not.
+  const uint32_t unresolved = PngHuffmanLongest(counts, maxBits) > tableBits
                                   ? PngFastEntry(tableBits, PNG_FAST_KIND_LONG, 0, 0)
                                   : PngFastEntry(0, PNG_FAST_KIND_INVALID, 0, 0);
   // The table grows with the code length: for length L it covers the

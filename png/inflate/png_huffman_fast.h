@@ -86,7 +86,8 @@ enum class PngFastMeaning {
 // The entry of `symbol` with a code of `bits` bits, as `meaning` reads it.
 uint32_t PngFastDecorate(uint32_t symbol, uint32_t bits, PngFastMeaning meaning);
 
-// Table widths of the inflate.
+// Table widths of the inflate: the widest it makes. A table whose literals
+// are not paired is made no wider than its longest code.
 inline constexpr uint32_t PNG_FAST_LITLEN_BITS = 11;
 inline constexpr uint32_t PNG_FAST_DISTANCE_BITS = 10;
 inline constexpr uint32_t PNG_FAST_CODE_LENGTH_BITS = 7;

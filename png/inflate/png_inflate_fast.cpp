@@ -31,17 +31,29 @@ struct Form {
   PngFastPairRoutine pairLiterals;
 };
 
+// How wide a code's lookup table is made.
+enum class Width {
+  Widest,  // the width asked for: the literal pairs need its room
+  Fitted,  // no wider than the longest code, so that short codes (a small
+           // file's, a block with few distances) fill a small table
+};
+
 // Bounds and lookup table for one code, from its lengths.
 void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entries,
-               const uint8_t* lengths, uint32_t symbolCount, uint32_t maxBits, uint32_t width,
-               PngFastMeaning meaning) {
+               const uint8_t* lengths, uint32_t symbolCount, uint32_t maxBits, uint32_t widest,
+               PngFastMeaning meaning, Width width) {
   PngHuffmanCountLengths(t->counts, lengths, symbolCount, maxBits);
   PngBuildHuffmanTable(bounds, lengths, t->counts, symbolCount, maxBits);
   table->bounds = bounds;
   table->maxBits = maxBits;
   table->meaning = meaning;
   table->entries = entries;
-  PngBuildFastTable(table, t->counts, symbolCount, width);
+  uint32_t bits = widest;
+  if (width == Width::Fitted) {
+    const uint32_t longest = PngHuffmanLongest(t->counts, maxBits);
+    if (longest < bits) bits = longest > 0 ? longest : 1;
+  }
+  PngBuildFastTable(table, t->counts, symbolCount, bits);
 }
 
 // Pairing the literal entries walks the whole table (2^11 entries for most
@@ -88,24 +100,26 @@ size_t RoomAhead(const PngInflateOutput* output, const Output& out) {
   return static_cast<size_t>(out.end - out.position) + output->ahead;
 }
 
-void PairLiteralsFor(Tables* t, size_t room, const uint8_t* lengths, uint32_t litLenCount,
-                     const Form& form) {
-  if (room >= PAIRING_MIN_ROOM && LiteralPairsPay(lengths, litLenCount, room))
-    form.pairLiterals(&t->litLen);
+// The literal/length code's table, its literal entries paired where that
+// pays, at the full width the pairs need; fitted to the code where not.
+void BuildLitLen(Tables* t, size_t room, const uint8_t* lengths, uint32_t litLenCount,
+                 uint32_t maxBits, const Form& form) {
+  const bool pairs = room >= PAIRING_MIN_ROOM && LiteralPairsPay(lengths, litLenCount, room);
+  BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, lengths, litLenCount, maxBits,
+            PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen, pairs ? Width::Widest : Width::Fitted);
+  if (pairs) form.pairLiterals(&t->litLen);
 }
 
 void BuildFixed(Tables* t, size_t room, const Form& form) {
   uint8_t* l = t->lengths;
   memcpy(l, PNG_DEFLATE_FIXED_LITLEN_LENGTHS.data(), PNG_DEFLATE_FIXED_LITLEN_SYMBOLS);
-  BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS,
-            PNG_HUFFMAN_FIXED_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PairLiteralsFor(t, room, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS, form);
+  BuildLitLen(t, room, l, PNG_DEFLATE_FIXED_LITLEN_SYMBOLS, PNG_HUFFMAN_FIXED_MAX_BITS, form);
   uint8_t* d = t->lengths + PNG_DEFLATE_FIXED_LITLEN_SYMBOLS;
   for (uint32_t s = 0; s < PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS; ++s)
     d[s] = PNG_DEFLATE_FIXED_DISTANCE_BITS;
   BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, d,
             PNG_DEFLATE_FIXED_DISTANCE_SYMBOLS, PNG_DEFLATE_FIXED_DISTANCE_BITS,
-            PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
+            PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance, Width::Fitted);
   t->fixedReady = true;
 }
 
@@ -122,7 +136,7 @@ bool ReadDynamic(FastBits* b, Tables* t, size_t room, const Form& form) {
   }
   BuildCode(t, &t->codeLength, t->codeLengthBounds, t->codeLengthEntries, t->lengths,
             PNG_HUFFMAN_CODE_LENGTH_SYMBOLS, PNG_HUFFMAN_CODE_LENGTH_MAX_BITS,
-            PNG_FAST_CODE_LENGTH_BITS, PngFastMeaning::Plain);
+            PNG_FAST_CODE_LENGTH_BITS, PngFastMeaning::Plain, Width::Fitted);
 
   const uint32_t total = litLenCount + distanceCount;
   uint32_t position = 0;
@@ -146,11 +160,10 @@ bool ReadDynamic(FastBits* b, Tables* t, size_t room, const Form& form) {
     position += repeat;
   }
 
-  BuildCode(t, &t->litLen, t->litLenBounds, t->litLenEntries, t->lengths, litLenCount,
-            PNG_HUFFMAN_MAX_BITS, PNG_FAST_LITLEN_BITS, PngFastMeaning::LitLen);
-  PairLiteralsFor(t, room, t->lengths, litLenCount, form);
+  BuildLitLen(t, room, t->lengths, litLenCount, PNG_HUFFMAN_MAX_BITS, form);
   BuildCode(t, &t->distance, t->distanceBounds, t->distanceEntries, t->lengths + litLenCount,
-            distanceCount, PNG_HUFFMAN_MAX_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance);
+            distanceCount, PNG_HUFFMAN_MAX_BITS, PNG_FAST_DISTANCE_BITS, PngFastMeaning::Distance,
+            Width::Fitted);
   t->fixedReady = false;
   return true;
 }

@@ -272,13 +272,22 @@ TEST(PngFastHuffman, EveryPairingRoutineMakesThePortableTable) {
   }
 }
 
+// Each set at the shape's width, and at the width of its longest code where
+// that is less, as the inflate builds the tables whose literals it does not
+// pair.
 TEST(PngFastHuffman, EveryPatternResolvesAsTheBoundsDo) {
   uint32_t seed = 1;
   for (const CodeShape& s : SHAPES) {
     for (const std::vector<uint8_t>& lengths : LengthSets(s, seed++)) {
-      SCOPED_TRACE("symbols " + std::to_string(s.symbols) + ", maxBits " +
-                   std::to_string(s.maxBits) + ", width " + std::to_string(s.width));
-      ExpectEveryPatternAgrees(s, lengths);
+      const uint32_t longest = *std::max_element(lengths.begin(), lengths.end());
+      for (uint32_t width : {s.width, std::max(1u, longest)}) {
+        if (width > s.width) continue;
+        CodeShape fitted = s;
+        fitted.width = width;
+        SCOPED_TRACE("symbols " + std::to_string(s.symbols) + ", maxBits " +
+                     std::to_string(s.maxBits) + ", width " + std::to_string(width));
+        ExpectEveryPatternAgrees(fitted, lengths);
+      }
     }
   }
 }
