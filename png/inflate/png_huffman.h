@@ -57,10 +57,13 @@ inline PngHuffmanEntry PngHuffmanEntryAt(const uint16_t* table, uint32_t length)
   return PngHuffmanEntry{entry[0], entry[1]};
 }
 
-// counts[L] = the symbols of length L, for L = 0..maxBits (lengths at most
-// maxBits), then counts[0] = 0: what PngBuildHuffmanTable takes.
-void PngHuffmanCountLengths(uint16_t* counts, const uint8_t* lengths, uint32_t symbolCount,
-                            uint32_t maxBits);
+// Fills `table` (PngHuffmanTableUnits(maxBits, symbolCount) units) from one
+// length per symbol (0: no code; a length above maxBits is taken as none),
+// and counts[L] (maxBits + 1 entries) with the number of symbols of length L
+// for L = 1..maxBits, counts[0] with 0. The lengths are not validated:
+// over-subscribed, incomplete and empty sets are built the same way.
+void PngBuildHuffmanTable(uint16_t* table, uint16_t* counts, const uint8_t* lengths,
+                          uint32_t symbolCount, uint32_t maxBits);
 
 // The longest length with a code in counts[1..maxBits]; 0 for none.
 inline uint32_t PngHuffmanLongest(const uint16_t* counts, uint32_t maxBits) {
@@ -68,14 +71,6 @@ inline uint32_t PngHuffmanLongest(const uint16_t* counts, uint32_t maxBits) {
   while (length > 0 && counts[length] == 0) --length;
   return length;
 }
-
-// Fills `table` (PngHuffmanTableUnits(maxBits, symbolCount) units) from one
-// length per symbol (0: no code; at most maxBits) and counts[L], the number
-// of symbols of length L for L = 0..maxBits, with counts[0] 0. The lengths
-// are not validated: over-subscribed, incomplete and empty sets are built
-// the same way.
-void PngBuildHuffmanTable(uint16_t* table, const uint8_t* lengths, const uint16_t* counts,
-                          uint32_t symbolCount, uint32_t maxBits);
 
 // Reads one code, most significant bit first, and returns its symbol, or
 // PNG_HUFFMAN_NO_SYMBOL after maxBits bits that match no length. A code of

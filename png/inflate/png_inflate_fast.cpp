@@ -42,8 +42,7 @@ enum class Width {
 void BuildCode(Tables* t, PngFastTable* table, uint16_t* bounds, uint32_t* entries,
                const uint8_t* lengths, uint32_t symbolCount, uint32_t maxBits, uint32_t widest,
                PngFastMeaning meaning, Width width) {
-  PngHuffmanCountLengths(t->counts, lengths, symbolCount, maxBits);
-  PngBuildHuffmanTable(bounds, lengths, t->counts, symbolCount, maxBits);
+  PngBuildHuffmanTable(bounds, t->counts, lengths, symbolCount, maxBits);
   table->bounds = bounds;
   table->maxBits = maxBits;
   table->meaning = meaning;

@@ -38,11 +38,10 @@ struct InflateTables {
   uint32_t distanceBits;
 };
 
-// Counts the lengths into t->counts and builds `table` from them.
+// Builds `table` from the lengths, their counts into t->counts.
 void BuildTable(InflateTables* t, uint16_t* table, const uint8_t* lengths, uint32_t symbolCount,
                 uint32_t maxBits) {
-  PngHuffmanCountLengths(t->counts, lengths, symbolCount, maxBits);
-  PngBuildHuffmanTable(table, lengths, t->counts, symbolCount, maxBits);
+  PngBuildHuffmanTable(table, t->counts, lengths, symbolCount, maxBits);
 }
 
 bool CopyStoredBlock(PngBitReader* bits, PngInflateOutput* output, InflateOutput* out) {

@@ -148,11 +148,9 @@ std::vector<std::vector<uint8_t>> LengthSets(const CodeShape& s, uint32_t seed) 
 // by PngDecodeSymbol and looked up in the fast table; both must agree on the
 // symbol and on the bits it takes, or both find no code.
 void ExpectEveryPatternAgrees(const CodeShape& s, const std::vector<uint8_t>& lengths) {
-  std::vector<uint16_t> counts(s.maxBits + 1, 0);
-  for (uint8_t l : lengths) ++counts[l];
-  counts[0] = 0;
+  std::vector<uint16_t> counts(s.maxBits + 1);
   std::vector<uint16_t> bounds(PngHuffmanTableUnits(s.maxBits, s.symbols));
-  PngBuildHuffmanTable(bounds.data(), lengths.data(), counts.data(), s.symbols, s.maxBits);
+  PngBuildHuffmanTable(bounds.data(), counts.data(), lengths.data(), s.symbols, s.maxBits);
   std::vector<uint32_t> entries(size_t{1} << std::min(s.width, s.maxBits));
   PngFastTable table{bounds.data(), s.maxBits, 0, s.meaning, entries.data()};
   PngBuildFastTable(&table, counts.data(), s.symbols, s.width);
@@ -202,10 +200,8 @@ struct TwoFastTables {
       : bounds(PngHuffmanTableUnits(s.maxBits, s.symbols)),
         single(size_t{1} << std::min(s.width, s.maxBits)),
         paired(single.size()) {
-    std::vector<uint16_t> counts(s.maxBits + 1, 0);
-    for (uint8_t l : lengths) ++counts[l];
-    counts[0] = 0;
-    PngBuildHuffmanTable(bounds.data(), lengths.data(), counts.data(), s.symbols, s.maxBits);
+    std::vector<uint16_t> counts(s.maxBits + 1);
+    PngBuildHuffmanTable(bounds.data(), counts.data(), lengths.data(), s.symbols, s.maxBits);
     one = {bounds.data(), s.maxBits, 0, s.meaning, single.data()};
     PngBuildFastTable(&one, counts.data(), s.symbols, s.width);
     two = {bounds.data(), s.maxBits, 0, s.meaning, paired.data()};

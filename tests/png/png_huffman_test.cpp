@@ -24,14 +24,18 @@ struct Table {
 };
 
 Table Build(const std::vector<uint8_t>& lengths, uint32_t maxBits) {
-  std::vector<uint16_t> counts(maxBits + 1, 0);
-  for (uint8_t length : lengths) ++counts[length];
-  counts[0] = 0;
+  std::vector<uint16_t> expectedCounts(maxBits + 1, 0);
+  for (uint8_t length : lengths) {
+    if (length <= maxBits) ++expectedCounts[length];
+  }
+  expectedCounts[0] = 0;
   Table table{std::vector<uint16_t>(
                   PngHuffmanTableUnits(maxBits, static_cast<uint32_t>(lengths.size())), 0xEEEE),
               maxBits};
-  PngBuildHuffmanTable(table.units.data(), lengths.data(), counts.data(),
+  std::vector<uint16_t> counts(maxBits + 1, 0xEEEE);
+  PngBuildHuffmanTable(table.units.data(), counts.data(), lengths.data(),
                        static_cast<uint32_t>(lengths.size()), maxBits);
+  EXPECT_EQ(counts, expectedCounts);
   return table;
 }
 
