@@ -122,6 +122,10 @@ void BuildFixed(Tables* t, size_t room, const Form& form) {
   t->fixedReady = true;
 }
 
+constexpr uint32_t CODE_LENGTHS_PER_REFILL =
+    REFILLED_BITS / (PNG_HUFFMAN_CODE_LENGTH_MAX_BITS + PNG_DEFLATE_REPEATS[2].extraBits);
+static_assert(CODE_LENGTHS_PER_REFILL == 4);
+
 bool ReadDynamic(FastBits* b, Tables* t, size_t room, const Form& form) {
   Refill(b);
   const uint32_t litLenCount = Take(b, 5) + PNG_DEFLATE_HLIT_BASE;
@@ -141,22 +145,26 @@ bool ReadDynamic(FastBits* b, Tables* t, size_t room, const Form& form) {
   uint32_t position = 0;
   while (position < total) {
     Refill(b);
-    const uint32_t e = PngFastLookup(&t->codeLength, b->buffer);
-    if (PngFastEntryKind(e) == PNG_FAST_KIND_INVALID) return false;
-    Drop(b, PngFastEntryBits(e));
-    const uint32_t symbol = PngFastEntryValue(e);
-    // Most symbols are one length each: stored without the call a run takes.
-    if (symbol < PNG_DEFLATE_FIRST_REPEAT_SYMBOL) {
-      t->lengths[position++] = static_cast<uint8_t>(symbol);
-      continue;
+    // A code-length code takes at most 7 bits and a repeat's count 7 more,
+    // so four of them fit in the bits of one refill.
+    for (uint32_t k = 0; k < CODE_LENGTHS_PER_REFILL && position < total; ++k) {
+      const uint32_t e = PngFastLookup(&t->codeLength, b->buffer);
+      if (PngFastEntryKind(e) == PNG_FAST_KIND_INVALID) return false;
+      Drop(b, PngFastEntryBits(e));
+      const uint32_t symbol = PngFastEntryValue(e);
+      // Most symbols are one length each: stored without the call a run takes.
+      if (symbol < PNG_DEFLATE_FIRST_REPEAT_SYMBOL) {
+        t->lengths[position++] = static_cast<uint8_t>(symbol);
+        continue;
+      }
+      const PngDeflateRepeat rule = PNG_DEFLATE_REPEATS[symbol - PNG_DEFLATE_FIRST_REPEAT_SYMBOL];
+      const bool previous = symbol == PNG_DEFLATE_FIRST_REPEAT_SYMBOL;
+      const uint8_t value = previous && position > 0 ? t->lengths[position - 1] : 0;
+      uint32_t repeat = rule.base + Take(b, rule.extraBits);
+      if (repeat > total - position) repeat = total - position;
+      memset(t->lengths + position, value, repeat);
+      position += repeat;
     }
-    const PngDeflateRepeat rule = PNG_DEFLATE_REPEATS[symbol - PNG_DEFLATE_FIRST_REPEAT_SYMBOL];
-    const bool previous = symbol == PNG_DEFLATE_FIRST_REPEAT_SYMBOL;
-    const uint8_t value = previous && position > 0 ? t->lengths[position - 1] : 0;
-    uint32_t repeat = rule.base + Take(b, rule.extraBits);
-    if (repeat > total - position) repeat = total - position;
-    memset(t->lengths + position, value, repeat);
-    position += repeat;
   }
 
   BuildLitLen(t, room, t->lengths, litLenCount, PNG_HUFFMAN_MAX_BITS, form);
