@@ -58,10 +58,11 @@ inline PngHuffmanEntry PngHuffmanEntryAt(const uint16_t* table, uint32_t length)
 }
 
 // Fills `table` (PngHuffmanTableUnits(maxBits, symbolCount) units) from one
-// length per symbol (0: no code; a length above maxBits is taken as none),
-// and counts[L] (maxBits + 1 entries) with the number of symbols of length L
-// for L = 1..maxBits, counts[0] with 0. The lengths are not validated:
-// over-subscribed, incomplete and empty sets are built the same way.
+// length per symbol (0: no code; at most 15, and one above maxBits is taken
+// as none), and counts[L] (maxBits + 1 entries) with the number of symbols
+// of length L for L = 1..maxBits, counts[0] with 0. The lengths are not
+// validated: over-subscribed, incomplete and empty sets are built the same
+// way.
 void PngBuildHuffmanTable(uint16_t* table, uint16_t* counts, const uint8_t* lengths,
                           uint32_t symbolCount, uint32_t maxBits);
 
