@@ -14,8 +14,8 @@ constexpr uint32_t LENGTH_SLOTS = PNG_HUFFMAN_MAX_BITS + 1;
 // The symbols are taken as four runs of neighbours, each tallied and placed
 // on its own: neighbours mostly share a length, so each increment and each
 // placement waits on the one before it in its run, and four runs let four
-// such chains overlap instead of one.
-// Short codes (distances, code lengths) are not worth the runs' set-up.
+// such chains overlap instead of one. Codes of fewer symbols (distances,
+// code lengths) are not worth the runs' set-up and are taken as one run.
 constexpr uint32_t LONG_CODE_RUNS = 4;
 constexpr uint32_t LONG_CODE_SYMBOLS = 64;
 
