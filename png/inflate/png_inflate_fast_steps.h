@@ -352,31 +352,38 @@ template <bool NEAR_END>
       // adds above them what the match after it needs.
       Refill(b, home);
     }
-    if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) {
-      e = PngFastResolveLong(&t->litLen, e, b->buffer);
-      if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
-        if (NEAR_END && to == end) break;
-        *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
-        Drop(b, PngFastEntryBits(e));
-        Refill(b, home);
-        e = litEntries[b->buffer & litMask];
-        continue;
+    // Matches are what is left once the literals are out, all but a few
+    // entries: one test finds them, and the rare kinds sort themselves out
+    // off the matches' way.
+    if (PngFastEntryKind(e) != PNG_FAST_KIND_MATCH) [[unlikely]] {
+      if (PngFastEntryKind(e) == PNG_FAST_KIND_LONG) {
+        e = PngFastResolveLong(&t->litLen, e, b->buffer);
+        if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
+          if (NEAR_END && to == end) break;
+          *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
+          Drop(b, PngFastEntryBits(e));
+          Refill(b, home);
+          e = litEntries[b->buffer & litMask];
+          continue;
+        }
       }
+      const uint32_t kind = PngFastEntryKind(e);
+      if (kind == PNG_FAST_KIND_END) {
+        Drop(b, PngFastEntryBits(e));
+        stop = Stop::End;
+        break;
+      }
+      if (kind != PNG_FAST_KIND_MATCH) break;
     }
-    const uint32_t kind = PngFastEntryKind(e);
-    if (kind == PNG_FAST_KIND_END) {
-      Drop(b, PngFastEntryBits(e));
-      stop = Stop::End;
-      break;
-    }
-    if (kind != PNG_FAST_KIND_MATCH) break;
     const uint32_t length = TakeMatchNumber(b, e);
 
     uint32_t d = distEntries[b->buffer & distMask];
-    if (PngFastEntryKind(d) == PNG_FAST_KIND_LONG) {
-      d = PngFastResolveLong(&t->distance, d, b->buffer);
+    if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) [[unlikely]] {
+      if (PngFastEntryKind(d) == PNG_FAST_KIND_LONG) {
+        d = PngFastResolveLong(&t->distance, d, b->buffer);
+      }
+      if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) break;
     }
-    if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) break;
     const uint32_t distance = TakeMatchNumber(b, d);
     if (distance > static_cast<size_t>(to - start)) break;
 
