@@ -219,11 +219,11 @@ bool CopyStored(FastBits* b, PngInflateOutput* output, Output* out) {
   return true;
 }
 
-// The last steps of a block, apart, so that the fast steps keep their
-// registers to themselves.
+// The careful steps, apart, so that the fast steps keep their registers to
+// themselves.
 [[gnu::noinline]] Stop InflateStepsNearEnd(FastBits* home, const Tables* t, uint8_t* start,
-                                           uint8_t*& to, uint8_t* end) {
-  return InflateSteps<true>(home, t, start, to, end);
+                                           uint8_t*& to, uint8_t* end, bool roomMayGrow) {
+  return InflateSteps<true>(home, t, start, to, end, roomMayGrow);
 }
 
 Stop InflateStepsPortable(FastBits* home, const Tables* t, uint8_t* start, uint8_t*& to,
@@ -244,18 +244,26 @@ bool ZeroBitsEndTheBlock(const Tables* t) {
 bool InflateBlock(FastBits* home, const Tables* t, PngInflateOutput* output, Output* out,
                   FastSteps steps) {
   uint8_t* to = out->position;
-  Stop stop = steps(home, t, out->start, to, out->end);
-  // The steps stop between two symbols where the room runs short: the
-  // drain may make more, and the steps go on from there. Only the room at
-  // the end of the output, or the stream's end, is left to the careful steps.
-  while (stop == Stop::NearEnd && static_cast<size_t>(out->end - to) < ROOM_FOR_A_STEP) {
-    out->position = to;
-    const bool room = PngInflateRoomFor(ROOM_FOR_A_STEP, output, out);
-    to = out->position;
-    if (!room) break;
+  Stop stop = Stop::NearEnd;
+  // Whether the drain may still make room: once it makes none, the careful
+  // steps use what is left to the end.
+  bool roomMayGrow = true;
+  for (;;) {
     stop = steps(home, t, out->start, to, out->end);
+    if (stop != Stop::NearEnd) break;
+    // The steps stop between two symbols where the room runs short: the
+    // drain may make more, and the steps go on from there.
+    if (static_cast<size_t>(out->end - to) < ROOM_FOR_A_STEP) {
+      out->position = to;
+      roomMayGrow = PngInflateRoomFor(ROOM_FOR_A_STEP, output, out);
+      to = out->position;
+      if (roomMayGrow) continue;
+    }
+    // A piece's last bytes, the room at the end of the output and the
+    // stream's end are the careful steps'.
+    stop = InflateStepsNearEnd(home, t, out->start, to, out->end, roomMayGrow);
+    if (stop != Stop::Resume) break;
   }
-  if (stop == Stop::NearEnd) stop = InflateStepsNearEnd(home, t, out->start, to, out->end);
   out->position = to;
   if (stop == Stop::OnlyZeros) return ZeroBitsEndTheBlock(t);
   return stop == Stop::End;

@@ -45,7 +45,9 @@ struct Tables {
 };
 
 enum class Stop {
-  NearEnd,    // less than ROOM_FOR_A_STEP left, or the stream's end: the careful steps go on
+  NearEnd,    // less than ROOM_FOR_A_STEP left, the piece's last bytes or the stream's end:
+              // the careful steps go on
+  Resume,     // the careful steps see room and input enough for the fast ones again
   End,        // the end-of-block code was read
   Fault,      // the stream is refused
   OnlyZeros,  // past the stream's end, with no unread bit that is not 0
@@ -141,6 +143,30 @@ inline void Refill(FastBits* b, FastBits* home) {
 
 inline void Refill(FastBits* b) {
   Refill(b, b);
+}
+
+// The fast steps start each step with INPUT_FOR_A_STEP bytes or more left
+// in the current piece: a step refills at most twice, each time taking at
+// most 7 bytes and reading 8, so its refills stay inside the piece (the
+// second reads up to 15 bytes in) and need no test of what is left. The
+// piece stays the same while they run, and `remaining` is made good from
+// the piece's end when they stop.
+constexpr uint32_t INPUT_FOR_A_STEP = 16;
+
+inline void RefillWithinPiece(FastBits* b) {
+  const uint32_t take = (63 - b->count) >> 3;
+  b->buffer |= Load64(b->stream.position) << b->count;
+  b->count |= REFILLED_BITS;
+  b->stream.position += take;
+}
+
+template <bool NEAR_END>
+inline void StepRefill(FastBits* b, FastBits* home) {
+  if constexpr (NEAR_END) {
+    Refill(b, home);
+  } else {
+    RefillWithinPiece(b);
+  }
 }
 
 inline uint32_t Take(FastBits* b, uint32_t n) {
@@ -297,10 +323,13 @@ inline bool PutLiterals(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
   return true;
 }
 
+// The careful steps (NEAR_END) hand back where the fast ones could go on,
+// and, where `roomMayGrow`, where the room runs short, so that the drain
+// can make more.
 template <bool NEAR_END>
 [[gnu::always_inline]] inline Stop InflateSteps(FastBits* home, const Tables* t,
                                                 uint8_t* const start, uint8_t*& toInOut,
-                                                uint8_t* const end) {
+                                                uint8_t* const end, bool roomMayGrow = false) {
   // The hot loop works on a copy of the state that never leaves it (so that
   // the compiler may hold it in registers, however the output is written);
   // `home` is where the state lives for the slow step.
@@ -312,22 +341,39 @@ template <bool NEAR_END>
   const uint32_t* const distEntries = t->distance.entries;
   const uint64_t distMask = (uint64_t{1} << t->distance.tableBits) - 1;
   Stop stop = Stop::Fault;
+  static_cast<void>(roomMayGrow);
   // Each step starts with its first entry looked up, after a refill: the
   // lookup for the next step is issued before a match is copied, so that
   // its load does not wait behind the copy.
   Refill(b, home);
   uint32_t e = litEntries[b->buffer & litMask];
+  // The fast steps' piece: from its last INPUT_FOR_A_STEP bytes on, or at
+  // the stream's end, the careful steps take over, and they see when
+  // nothing but zeros is left.
+  const uint8_t* pieceEnd = nullptr;
+  const uint8_t* lastStepAt = nullptr;
+  if constexpr (!NEAR_END) {
+    if (b->stream.position == nullptr || b->stream.remaining < INPUT_FOR_A_STEP) {
+      *home = state;
+      return Stop::NearEnd;
+    }
+    pieceEnd = b->stream.position + b->stream.remaining;
+    lastStepAt = pieceEnd - INPUT_FOR_A_STEP;
+  }
   for (;;) {
     if constexpr (!NEAR_END) {
-      // The careful steps also take over at the stream's end, where they
-      // see when nothing but zeros is left.
-      if (static_cast<size_t>(end - to) < ROOM_FOR_A_STEP || b->stream.position == nullptr) {
+      if (static_cast<size_t>(end - to) < ROOM_FOR_A_STEP || b->stream.position > lastStepAt) {
         stop = Stop::NearEnd;
         break;
       }
     } else {
       if (b->stream.position == nullptr && b->buffer == 0) {
         stop = Stop::OnlyZeros;
+        break;
+      }
+      const bool roomForAStep = static_cast<size_t>(end - to) >= ROOM_FOR_A_STEP;
+      if (roomForAStep ? b->stream.remaining >= INPUT_FOR_A_STEP : roomMayGrow) {
+        stop = Stop::Resume;
         break;
       }
     }
@@ -344,13 +390,13 @@ template <bool NEAR_END>
           // Three entries take at most 33 of the refill's 56 bits: the next
           // lookup has real bits before the refill too.
           e = litEntries[b->buffer & litMask];
-          Refill(b, home);
+          StepRefill<NEAR_END>(b, home);
           continue;
         }
       }
       // The entry in hand was looked up with real bits; the refill only
       // adds above them what the match after it needs.
-      Refill(b, home);
+      StepRefill<NEAR_END>(b, home);
     }
     // Matches are what is left once the literals are out, all but a few
     // entries: one test finds them, and the rare kinds sort themselves out
@@ -362,7 +408,7 @@ template <bool NEAR_END>
           if (NEAR_END && to == end) break;
           *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
           Drop(b, PngFastEntryBits(e));
-          Refill(b, home);
+          StepRefill<NEAR_END>(b, home);
           e = litEntries[b->buffer & litMask];
           continue;
         }
@@ -392,9 +438,9 @@ template <bool NEAR_END>
     // refill; the refill only adds bits above them.
     if (b->count >= PNG_FAST_LITLEN_BITS) {
       e = litEntries[b->buffer & litMask];
-      Refill(b, home);
+      StepRefill<NEAR_END>(b, home);
     } else {
-      Refill(b, home);
+      StepRefill<NEAR_END>(b, home);
       e = litEntries[b->buffer & litMask];
     }
     if constexpr (NEAR_END) {
@@ -410,6 +456,9 @@ template <bool NEAR_END>
       CopyMatchFast<true>(to, distance, length);
     }
     to += length;
+  }
+  if constexpr (!NEAR_END) {
+    state.stream.remaining = static_cast<uint32_t>(pieceEnd - state.stream.position);
   }
   *home = state;
   toInOut = to;

@@ -35,7 +35,9 @@ using quorvel::test::ZlibInflate;
 
 // A stream handed over in pieces of `piece` bytes (0: all in one), with an
 // empty piece after each one when `empties` is set, the way a container
-// with chunks of its own would hand it over.
+// with chunks of its own would hand it over. Each piece is a copy in a
+// block of its own, so that a read past a piece's end reads no bytes of
+// the next (and is reported where reads are checked).
 struct PieceLayout {
   const char* name;
   size_t piece;
@@ -46,6 +48,9 @@ constexpr PieceLayout LAYOUTS[] = {
     {"one piece", 0, false},
     {"1-byte pieces", 1, false},
     {"7-byte pieces and empty ones", 7, true},
+    // Just over what the fast steps need left in a piece: they take a step
+    // or two, and the careful steps the rest, on every piece.
+    {"17-byte pieces", 17, false},
     {"4099-byte pieces", 4099, false},
 };
 
@@ -54,8 +59,9 @@ class PieceSource {
   PieceSource(std::span<const uint8_t> stream, const PieceLayout& layout) {
     const size_t step = layout.piece == 0 ? stream.size() : layout.piece;
     for (size_t at = 0; at < stream.size(); at += step) {
-      pieces_.push_back(stream.subspan(at, std::min(step, stream.size() - at)));
-      if (layout.empties) pieces_.push_back(stream.subspan(at, 0));
+      const auto from = stream.begin() + static_cast<ptrdiff_t>(at);
+      pieces_.emplace_back(from, from + static_cast<ptrdiff_t>(std::min(step, stream.size() - at)));
+      if (layout.empties) pieces_.emplace_back();
     }
     source_.position = stream.data() ? stream.data() : EMPTY;
     source_.remaining = 0;
@@ -76,13 +82,13 @@ class PieceSource {
       source->position = nullptr;
       return;
     }
-    const std::span<const uint8_t> piece = self->pieces_[self->next_++];
+    const Bytes& piece = self->pieces_[self->next_++];
     source->position = piece.data();
     source->remaining = static_cast<uint32_t>(piece.size());
   }
 
   static constexpr uint8_t EMPTY[1] = {0};
-  std::vector<std::span<const uint8_t>> pieces_;
+  std::vector<Bytes> pieces_;
   size_t next_ = 0;
   PngInflateSource source_{};
 };
