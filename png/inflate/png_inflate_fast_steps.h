@@ -26,7 +26,8 @@ namespace png_inflate_fast {
 struct FastBits {
   PngInflateSource stream;
   uint64_t buffer;  // unread bits, the next bit lowest; above `count` 0 or the stream's next bits
-  uint32_t count;   // 0..63
+  // 0..63; inside the fast steps only its low byte is (see DropEntry).
+  uint32_t count;
 };
 
 struct Tables {
@@ -154,8 +155,10 @@ inline void Refill(FastBits* b) {
 constexpr uint32_t INPUT_FOR_A_STEP = 16;
 
 inline void RefillWithinPiece(FastBits* b) {
-  const uint32_t take = (63 - b->count) >> 3;
-  b->buffer |= Load64(b->stream.position) << b->count;
+  // 63 - count from the low byte alone; the shift takes the count's low six
+  // bits, and the OR below keeps the low byte right.
+  const uint32_t take = ((63 ^ b->count) >> 3) & 7;
+  b->buffer |= Load64(b->stream.position) << (b->count & 63);
   b->count |= REFILLED_BITS;
   b->stream.position += take;
 }
@@ -297,12 +300,32 @@ inline bool PutLiteralsNearEnd(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* e
   return true;
 }
 
+// The bits of entry e. The fast steps take the whole entry from the count:
+// its low byte is the entry's bits (bits 6 and 7 of an entry are clear), so
+// the count's low byte comes out right, and what the borrow leaves above it
+// is never read. One subtraction instead of a mask and a subtraction.
+template <bool NEAR_END>
+inline void DropEntry(FastBits* b, uint32_t e) {
+  if constexpr (NEAR_END) {
+    Drop(b, PngFastEntryBits(e));
+  } else {
+    b->buffer >>= PngFastEntryBits(e);
+    b->count -= e;
+  }
+}
+
+// The count where only its low byte is kept.
+inline uint32_t CountOf(const FastBits* b) {
+  return static_cast<uint8_t>(b->count);
+}
+
 // The number a match entry stands for, from the bits it was looked up with:
 // its extra bits, above its code, added to its base; the buffer then drops
 // both at once.
+template <bool NEAR_END>
 inline uint32_t TakeMatchNumber(FastBits* b, uint32_t e) {
   const uint64_t bits = b->buffer;
-  Drop(b, PngFastEntryBits(e));
+  DropEntry<NEAR_END>(b, e);
   const uint64_t taken = bits & ((uint64_t{1} << PngFastEntryBits(e)) - 1);
   return PngFastEntryValue(e) + static_cast<uint32_t>(taken >> PngFastEntryCodeBits(e));
 }
@@ -319,7 +342,7 @@ inline bool PutLiterals(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
   if constexpr (NEAR_END) return PutLiteralsNearEnd(b, e, to, end);
   Store16(to, PngFastEntryValue(e));
   to += 1 + PngFastEntryKind(e);
-  Drop(b, PngFastEntryBits(e));
+  DropEntry<NEAR_END>(b, e);
   return true;
 }
 
@@ -407,7 +430,7 @@ template <bool NEAR_END>
         if (PngFastEntryKind(e) == PNG_FAST_KIND_SYMBOL) {
           if (NEAR_END && to == end) break;
           *to++ = static_cast<uint8_t>(PngFastEntryValue(e));
-          Drop(b, PngFastEntryBits(e));
+          DropEntry<NEAR_END>(b, e);
           StepRefill<NEAR_END>(b, home);
           e = litEntries[b->buffer & litMask];
           continue;
@@ -415,13 +438,13 @@ template <bool NEAR_END>
       }
       const uint32_t kind = PngFastEntryKind(e);
       if (kind == PNG_FAST_KIND_END) {
-        Drop(b, PngFastEntryBits(e));
+        DropEntry<NEAR_END>(b, e);
         stop = Stop::End;
         break;
       }
       if (kind != PNG_FAST_KIND_MATCH) break;
     }
-    const uint32_t length = TakeMatchNumber(b, e);
+    const uint32_t length = TakeMatchNumber<NEAR_END>(b, e);
 
     uint32_t d = distEntries[b->buffer & distMask];
     if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) [[unlikely]] {
@@ -430,13 +453,13 @@ template <bool NEAR_END>
       }
       if (PngFastEntryKind(d) != PNG_FAST_KIND_MATCH) break;
     }
-    const uint32_t distance = TakeMatchNumber(b, d);
+    const uint32_t distance = TakeMatchNumber<NEAR_END>(b, d);
     if (distance > static_cast<size_t>(to - start)) break;
 
     // The next entry is looked up before the refill where the buffer still
     // counts the table's bits, so that its load does not wait behind the
     // refill; the refill only adds bits above them.
-    if (b->count >= PNG_FAST_LITLEN_BITS) {
+    if (CountOf(b) >= PNG_FAST_LITLEN_BITS) {
       e = litEntries[b->buffer & litMask];
       StepRefill<NEAR_END>(b, home);
     } else {
@@ -459,6 +482,7 @@ template <bool NEAR_END>
   }
   if constexpr (!NEAR_END) {
     state.stream.remaining = static_cast<uint32_t>(pieceEnd - state.stream.position);
+    state.count = CountOf(&state);
   }
   *home = state;
   toInOut = to;
