@@ -26,7 +26,7 @@ namespace png_inflate_fast {
 struct FastBits {
   PngInflateSource stream;
   uint64_t buffer;  // unread bits, the next bit lowest; above `count` 0 or the stream's next bits
-  // 0..63; inside the fast steps only its low byte is (see DropEntry).
+  // 0..63; inside the fast steps only its low byte holds it (see DropEntry).
   uint32_t count;
 };
 
@@ -300,10 +300,11 @@ inline bool PutLiteralsNearEnd(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* e
   return true;
 }
 
-// The bits of entry e. The fast steps take the whole entry from the count:
-// its low byte is the entry's bits (bits 6 and 7 of an entry are clear), so
-// the count's low byte comes out right, and what the borrow leaves above it
-// is never read. One subtraction instead of a mask and a subtraction.
+// Drops the bits of entry e. The fast steps take the whole entry from the
+// count: the entry's low byte is its bits (bits 6 and 7 of an entry are
+// clear), so the count's low byte comes out right, and what the borrow
+// leaves above it is never read. One subtraction instead of a mask and a
+// subtraction.
 template <bool NEAR_END>
 inline void DropEntry(FastBits* b, uint32_t e) {
   if constexpr (NEAR_END) {
