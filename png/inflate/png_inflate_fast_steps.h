@@ -118,22 +118,32 @@ constexpr uint8_t WHOLE_PERIODS_IN_8[8] = {0, 8, 8, 6, 8, 5, 6, 7};
   }
 }
 
-// Brings the buffer to 56 bits or more. Whole bytes only, so `count` mod 8
-// stays the unread bits of the byte being read, as in the reference reader.
+// Brings the buffer to 56 bits or more from 8 bytes at the position, all
+// of them the piece's, and returns the whole bytes it took: 0..7 fit,
+// without a branch on how many; the bits of the next byte that also land in
+// the buffer, above `count`, are that byte's own, so taking it later ORs in
+// the same bits again. Whole bytes only, so `count` mod 8 stays the unread
+// bits of the byte being read, as in the reference reader. `remaining` is
+// the caller's.
+//
+// The count is read from its low byte alone (63 - count, and the shift by
+// its low six bits), and the OR keeps the low byte right, so this serves
+// the fast steps too, whose count holds more above it (see DropEntry).
+inline uint32_t RefillFromPiece(FastBits* b) {
+  const uint32_t take = ((63 ^ b->count) >> 3) & 7;
+  b->buffer |= Load64(b->stream.position) << (b->count & 63);
+  b->count |= REFILLED_BITS;  // count + 8 * take: 56..63 stay, below 56 go up by whole bytes
+  b->stream.position += take;
+  return take;
+}
+
+// Brings the buffer to 56 bits or more, whatever is left in the piece.
 // The hot loop works on a copy of the state that never leaves it (so that
 // the compiler may hold it in registers, however the output is written);
 // `home` is where the state lives for the slow step.
 inline void Refill(FastBits* b, FastBits* home) {
-  PngInflateSource* s = &b->stream;
-  if (s->remaining >= 8) {
-    // 0..7 whole bytes fit, without a branch on how many; the bits of the
-    // next byte that also land in the buffer, above `count`, are that byte's
-    // own, so taking it later ORs in the same bits again.
-    const uint32_t take = (63 - b->count) >> 3;
-    b->buffer |= Load64(s->position) << b->count;
-    b->count |= REFILLED_BITS;  // count + 8 * take: 56..63 stay, below 56 go up by whole bytes
-    s->position += take;
-    s->remaining -= take;
+  if (b->stream.remaining >= 8) {
+    b->stream.remaining -= RefillFromPiece(b);
     return;
   }
   if (b->count >= REFILLED_BITS) return;
@@ -154,21 +164,12 @@ inline void Refill(FastBits* b) {
 // the piece's end when they stop.
 constexpr uint32_t INPUT_FOR_A_STEP = 16;
 
-inline void RefillWithinPiece(FastBits* b) {
-  // 63 - count from the low byte alone; the shift takes the count's low six
-  // bits, and the OR below keeps the low byte right.
-  const uint32_t take = ((63 ^ b->count) >> 3) & 7;
-  b->buffer |= Load64(b->stream.position) << (b->count & 63);
-  b->count |= REFILLED_BITS;
-  b->stream.position += take;
-}
-
 template <bool NEAR_END>
 inline void StepRefill(FastBits* b, FastBits* home) {
   if constexpr (NEAR_END) {
     Refill(b, home);
   } else {
-    RefillWithinPiece(b);
+    RefillFromPiece(b);
   }
 }
 
@@ -353,7 +354,8 @@ inline bool PutLiterals(FastBits* b, uint32_t e, uint8_t*& to, uint8_t* end) {
 template <bool NEAR_END>
 [[gnu::always_inline]] inline Stop InflateSteps(FastBits* home, const Tables* t,
                                                 uint8_t* const start, uint8_t*& toInOut,
-                                                uint8_t* const end, bool roomMayGrow = false) {
+                                                uint8_t* const end,
+                                                [[maybe_unused]] bool roomMayGrow = false) {
   // The hot loop works on a copy of the state that never leaves it (so that
   // the compiler may hold it in registers, however the output is written);
   // `home` is where the state lives for the slow step.
@@ -365,7 +367,6 @@ template <bool NEAR_END>
   const uint32_t* const distEntries = t->distance.entries;
   const uint64_t distMask = (uint64_t{1} << t->distance.tableBits) - 1;
   Stop stop = Stop::Fault;
-  static_cast<void>(roomMayGrow);
   // Each step starts with its first entry looked up, after a refill: the
   // lookup for the next step is issued before a match is copied, so that
   // its load does not wait behind the copy.
